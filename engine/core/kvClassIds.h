@@ -1,0 +1,78 @@
+// Class ids of every engine class: the group in the top 8 bits (0 neutral, 1 operating
+// system, 2 Direct3D), the index in the low 24 bits. Containers store these numbers.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kvClassGroupShift = 24;
+constexpr uint32_t kvClassIndexMask = 0xFFFFFF;
+
+enum kvClassId : uint32_t {
+    kvClassReference = 0,
+    kvClassRenderable = 1,
+    kvClassNamable = 2,
+    kvClassClonage = 3,
+    kvClassBaseFile = 4,
+    kvClassBaseTimer = 5,
+    kvClassNode = 6,
+    kvClassSector = 7,
+    kvClassScene = 8,
+    kvClassCamera = 9,
+    kvClassFrame = 10,
+    kvClassPostProcess = 11,
+    kvClassObject = 12,
+    kvClassMesh = 13,
+    kvClassMaterial = 14,
+    kvClassStorage = 15,
+    kvClassBaseTexture = 16,
+    kvClassBitmap = 17,
+    kvClassTexture = 18,
+    kvClassGfx = 19,
+    kvClassMeshEx = 20,
+    kvClassMaterialStandard = 21,
+    kvClassKeys = 22,
+    kvClassKeysPoint3fLinear = 23,
+    kvClassKeysQuatLinear = 24,
+    kvClassClock = 25,
+    kvClassPosRotScl = 26,
+    kvClassFramePicture = 27,
+    kvClassFileMem = 28,
+    kvClassMeshSkinEx = 29,
+    kvClassSkin = 30,
+    kvClassLight = 31,
+    kvClassLightDirectional = 32,
+    kvClassLightOmni = 33,
+    kvClassLightSpot = 34,
+    kvClassTextureFont = 35,
+    kvClassFrameText = 36,
+    kvClassMultiAnim = 37,
+    kvClassLines = 38,
+    kvClassMeshLines = 39,
+    kvClassControl = 40, // has a record for IsKindOf but no table slot: never created
+    kvClassKeysFold = 41,
+    kvClassKeysPoint3fLinearFold = 42,
+    kvClassKeysQuatLinearFold = 43,
+    kvClassKeysPoint3f = 44,
+    kvClassKeysQuat = 45,
+    kvClassTextureRender = 46,
+
+    kvClassWin32File = 0x1000000,
+    kvClassWin32Timer = 0x1000001,
+
+    kvClassDxnsScene = 0x2000000,
+    kvClassDxnsGfx = 0x2000001,
+    kvClassDxnsTexture = 0x2000002,
+    kvClassDxnsMeshEx = 0x2000003,
+    kvClassDxnsMaterialStandard = 0x2000004,
+    kvClassDxnsObject = 0x2000005,
+    kvClassDxnsCamera = 0x2000006,
+    kvClassDxnsFramePicture = 0x2000007,
+    kvClassDxnsMeshSkinEx = 0x2000008,
+    kvClassDxnsSkin = 0x2000009,
+    kvClassDxnsSector = 0x200000A,
+    kvClassDxnsFrameText = 0x200000B,
+    kvClassDxnsTextureFont = 0x200000C,
+    kvClassDxnsMeshLines = 0x200000D,
+    kvClassDxnsLines = 0x200000E,
+    kvClassDxnsTextureRender = 0x200000F,
+};

@@ -1,0 +1,66 @@
+// kvcReference: the root of every engine object. Objects are born with reference count 0;
+// whoever stores a pointer calls AddRef and whoever drops it calls Release, and the
+// object is destroyed when the count falls to 0.
+#pragma once
+
+#include "kvcClassInfo.h"
+
+#include <cstdint>
+
+class kvcStorage;
+class kvcClonage;
+
+// The header of one stored chunk: its tag and the size of its data in bytes.
+struct kvChunkHeader {
+    uint32_t tag;
+    uint32_t size;
+};
+
+class kvcReference {
+public:
+    static kvcClassInfo Class;
+
+    kvcReference() = default;
+    kvcReference(const kvcReference&) = delete;
+    kvcReference& operator=(const kvcReference&) = delete;
+    virtual ~kvcReference() = default;
+
+    virtual kvcClassInfo* GetClass() const;
+    // Reads one chunk of this object's record. 0 when the tag was consumed, -1 for a tag
+    // unknown to the class and all its bases, 1 when a stored reference did not resolve.
+    virtual int ReadChunk(const kvChunkHeader& header, kvcStorage* storage);
+    // Writes the base class's chunks first, then the class's own.
+    virtual void WriteChunks(kvcStorage* storage);
+    // Copies the base part first; -1 for a null source or clone context.
+    virtual int CopyFrom(kvcReference* source, kvcClonage* clone);
+    virtual void AddRef();
+    virtual void Release();
+
+    int32_t RefCount() const { return refCount; }
+    // Gives up a reference without destroying the object, handing it on at count 0 to a
+    // caller that takes its own (the storage reader returns its root this way).
+    void DropReference() { --refCount; }
+
+private:
+    int32_t refCount = 0;
+};
+
+// Swaps a stored counted reference: takes one on the new object, drops the old one.
+template <class T>
+void kvAssignRef(T*& slot, T* object)
+{
+    if (object)
+        object->AddRef();
+    if (slot)
+        slot->Release();
+    slot = object;
+}
+
+// Drops a stored counted reference and forgets it.
+template <class T>
+void kvReleaseRef(T*& slot)
+{
+    if (slot)
+        slot->Release();
+    slot = nullptr;
+}

@@ -1,0 +1,34 @@
+#include "kvClassTable.h"
+
+#include "kvcBaseFile.h"
+#include "kvcBaseTimer.h"
+#include "kvcClock.h"
+#include "kvcClonage.h"
+#include "kvcFileMem.h"
+#include "kvcNamable.h"
+#include "kvcRenderable.h"
+#include "kvcStorage.h"
+#include "kvcWin32File.h"
+#include "kvcWin32Timer.h"
+
+#include <iterator>
+
+static kvcClassInfo* const kvClassRecords[] = {
+    &kvcReference::Class,
+    &kvcRenderable::Class,
+    &kvcNamable::Class,
+    &kvcClonage::Class,
+    &kvcBaseFile::Class,
+    &kvcBaseTimer::Class,
+    &kvcStorage::Class,
+    &kvcClock::Class,
+    &kvcFileMem::Class,
+
+    &kvcWin32File::Class,
+    &kvcWin32Timer::Class,
+};
+
+int RegisterClasses()
+{
+    return kvInstallClassTable(kvClassRecords, int(std::size(kvClassRecords)));
+}

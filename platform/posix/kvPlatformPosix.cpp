@@ -1,0 +1,77 @@
+#include "kvPlatform.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <new>
+
+int64_t kvPlatformCounter()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+int64_t kvPlatformCounterFrequency()
+{
+    return 1000000000;
+}
+
+void kvPlatformSleep(uint32_t ms)
+{
+    if (ms == 0) {
+        sched_yield();
+        return;
+    }
+    timespec span{time_t(ms / 1000), long(ms % 1000) * 1000000};
+    while (nanosleep(&span, &span) != 0) {
+    }
+}
+
+int kvPlatformProcessorCount()
+{
+    long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? int(count) : 1;
+}
+
+struct kvThread {
+    pthread_t handle;
+    kvThreadEntry entry;
+    void* argument;
+};
+
+static void* kvThreadTrampoline(void* raw)
+{
+    auto* thread = static_cast<kvThread*>(raw);
+    thread->entry(thread->argument);
+    return nullptr;
+}
+
+kvThread* kvThreadStart(kvThreadEntry entry, void* argument, kvThreadPriority priority)
+{
+    auto* thread = new (std::nothrow) kvThread{{}, entry, argument};
+    if (!thread)
+        return nullptr;
+    if (pthread_create(&thread->handle, nullptr, kvThreadTrampoline, thread) != 0) {
+        delete thread;
+        return nullptr;
+    }
+    if (priority == kvThreadPriority::TimeCritical) {
+        // Real-time scheduling needs privileges; without them the thread simply keeps
+        // its normal priority, which is the documented meaning of the hint.
+        sched_param param{};
+        param.sched_priority = sched_get_priority_max(SCHED_FIFO);
+        pthread_setschedparam(thread->handle, SCHED_FIFO, &param);
+    }
+    return thread;
+}
+
+void kvThreadJoin(kvThread* thread)
+{
+    if (!thread)
+        return;
+    pthread_join(thread->handle, nullptr);
+    delete thread;
+}
