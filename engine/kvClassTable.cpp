@@ -1,10 +1,12 @@
 #include "kvClassTable.h"
 
 #include "kvcBaseFile.h"
+#include "kvcBaseTexture.h"
 #include "kvcBaseTimer.h"
 #include "kvcClock.h"
 #include "kvcClonage.h"
 #include "kvcFileMem.h"
+#include "kvcGfx.h"
 #include "kvcNamable.h"
 #include "kvcRenderable.h"
 #include "kvcStorage.h"
@@ -21,6 +23,8 @@ static kvcClassInfo* const kvClassRecords[] = {
     &kvcBaseFile::Class,
     &kvcBaseTimer::Class,
     &kvcStorage::Class,
+    &kvcBaseTexture::Class,
+    &kvcGfx::Class,
     &kvcClock::Class,
     &kvcFileMem::Class,
 
