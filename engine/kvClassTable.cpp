@@ -6,7 +6,13 @@
 #include "kvcClock.h"
 #include "kvcClonage.h"
 #include "kvcFileMem.h"
+#include "kvcFrame.h"
 #include "kvcGfx.h"
+#include "kvcMaterial.h"
+#include "kvcMaterialStandard.h"
+#include "kvcMesh.h"
+#include "kvcMeshEx.h"
+#include "kvcMeshSkinEx.h"
 #include "kvcNamable.h"
 #include "kvcRenderable.h"
 #include "kvcStorage.h"
@@ -27,6 +33,12 @@ static kvcClassInfo* const kvClassRecords[] = {
     &kvcGfx::Class,
     &kvcClock::Class,
     &kvcFileMem::Class,
+    &kvcMesh::Class,
+    &kvcMeshEx::Class,
+    &kvcMeshSkinEx::Class,
+    &kvcMaterial::Class,
+    &kvcMaterialStandard::Class,
+    &kvcFrame::Class,
 
     &kvcWin32File::Class,
     &kvcWin32Timer::Class,
