@@ -4,6 +4,7 @@
 //   kvdump [--json] FILE.kv
 #include "kvClassTable.h"
 #include "kvContainerLayout.h"
+#include "kvGraphStorage.h"
 #include "kvcFileMem.h"
 #include "kvcNamable.h"
 #include "kvcStorage.h"
@@ -13,66 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace {
-
-// A file that takes every write and keeps nothing: the graph is found by saving into it.
-class kvDiscardFile : public kvcBaseFile {
-public:
-    int Open(const void*, int32_t) override { return 0; }
-    void Close() override {}
-    int Read(void*, int32_t) override { return 2; }
-    int Write(const void*, int32_t count) override
-    {
-        position += count;
-        size = position;
-        return 0;
-    }
-    int Seek(int32_t, int) override { return 2; }
-};
-
-// Saving the loaded root walks every stored reference of every class; this storage
-// notes each one as an edge (from, tag, to) between registration indices.
-class kvGraphStorage : public kvcStorage {
-public:
-    struct Edge {
-        uint32_t tag;
-        int32_t to;
-    };
-
-    std::vector<kvcReference*> objects;    // by registration index
-    std::vector<std::vector<Edge>> edges;  // the references each object writes, in order
-
-    int32_t RegisterObject(kvcReference* object) override
-    {
-        if (auto known = indices.find(object); known != indices.end())
-            return known->second;
-        int32_t index = int32_t(objects.size());
-        indices.emplace(object, index);
-        objects.push_back(object);
-        edges.emplace_back();
-        path.push_back(index);
-        kvcStorage::RegisterObject(object);
-        path.pop_back();
-        return index;
-    }
-
-    void WriteReference(kvcReference* object, uint32_t tag) override
-    {
-        if (!object)
-            return;
-        int32_t from = path.empty() ? -1 : path.back();
-        kvcStorage::WriteReference(object, tag);
-        if (from >= 0)
-            edges[size_t(from)].push_back({tag, indices[object]});
-    }
-
-private:
-    std::unordered_map<kvcReference*, int32_t> indices;
-    std::vector<int32_t> path; // the objects whose chunks are being written
-};
 
 std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Printf(const char* format, ...)
@@ -271,15 +215,12 @@ std::string LoadGraph(const std::vector<uint8_t>& bytes, kvGraphStorage& graph)
     if (!root)
         return "the storage could not load it";
     root->AddRef();
-    auto* sink = new kvDiscardFile;
-    sink->AddRef();
     graph.AddRef();
-    graph.Save(sink, root);
+    graph.Collect(root);
     // The graph keeps plain pointers: keep every object alive until the dump is printed.
     for (kvcReference* object : graph.objects)
         object->AddRef();
     root->Release();
-    sink->Release();
     return {};
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 namespace {
@@ -11,6 +13,11 @@ struct ReserveCase {
     int32_t capacity, count, n;
     int32_t capacityAfter;
 };
+
+std::ostream& operator<<(std::ostream& out, const ReserveCase& c)
+{
+    return out << "capacity " << c.capacity << ", count " << c.count << ", Reserve(" << c.n << ")";
+}
 
 class kvArrayReserve : public testing::TestWithParam<ReserveCase> {};
 

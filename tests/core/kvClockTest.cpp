@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct WrapCase {
@@ -15,6 +17,12 @@ struct WrapCase {
     float wrapped;
     int result;
 };
+
+std::ostream& operator<<(std::ostream& out, const WrapCase& c)
+{
+    return out << "range " << c.start << " ... " << c.end << ", modes " << c.beforeMode << "/" << c.afterMode
+               << ", frame " << c.frame;
+}
 
 class WrapTime : public testing::TestWithParam<WrapCase> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +20,11 @@ struct SeekCase {
     int result;
     int32_t position;
 };
+
+std::ostream& operator<<(std::ostream& out, const SeekCase& c)
+{
+    return out << "at " << c.from << ", Seek(" << c.offset << ", " << c.origin << ")";
+}
 
 class kvcFileMemSeek : public testing::TestWithParam<SeekCase> {};
 
@@ -51,6 +58,11 @@ struct ReadCase {
     int32_t position;
     const char* expected; // the destination after the read (8 bytes, '.' = untouched)
 };
+
+std::ostream& operator<<(std::ostream& out, const ReadCase& c)
+{
+    return out << "at " << c.from << ", Read(" << c.count << ")";
+}
 
 class kvcFileMemRead : public testing::TestWithParam<ReadCase> {};
 
