@@ -4,6 +4,7 @@
 
 #include "../render/kvRenderTestUtil.h"
 #include "kvMatrix.h"
+#include "kvcClonage.h"
 
 #include <gtest/gtest.h>
 
