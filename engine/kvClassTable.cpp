@@ -3,10 +3,13 @@
 #include "kvcBaseFile.h"
 #include "kvcBaseTexture.h"
 #include "kvcBaseTimer.h"
+#include "kvcBitmap.h"
 #include "kvcClock.h"
 #include "kvcClonage.h"
 #include "kvcFileMem.h"
 #include "kvcFrame.h"
+#include "kvcFramePicture.h"
+#include "kvcFrameText.h"
 #include "kvcGfx.h"
 #include "kvcMaterial.h"
 #include "kvcMaterialStandard.h"
@@ -14,8 +17,12 @@
 #include "kvcMeshEx.h"
 #include "kvcMeshSkinEx.h"
 #include "kvcNamable.h"
+#include "kvcPostProcess.h"
 #include "kvcRenderable.h"
 #include "kvcStorage.h"
+#include "kvcTexture.h"
+#include "kvcTextureFont.h"
+#include "kvcTextureRender.h"
 #include "kvcWin32File.h"
 #include "kvcWin32Timer.h"
 
@@ -39,6 +46,13 @@ static kvcClassInfo* const kvClassRecords[] = {
     &kvcMaterial::Class,
     &kvcMaterialStandard::Class,
     &kvcFrame::Class,
+    &kvcPostProcess::Class,
+    &kvcBitmap::Class,
+    &kvcTexture::Class,
+    &kvcFramePicture::Class,
+    &kvcTextureFont::Class,
+    &kvcFrameText::Class,
+    &kvcTextureRender::Class,
 
     &kvcWin32File::Class,
     &kvcWin32Timer::Class,
