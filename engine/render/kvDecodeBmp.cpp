@@ -28,9 +28,10 @@ struct kvBmpChannel {
     int shift;
     uint32_t max;
 
-    explicit kvBmpChannel(uint32_t m) : mask(m), shift(0), max(0)
+    // 16-bit pixels count at most 16 trailing zero bits, 32-bit pixels all of them.
+    kvBmpChannel(uint32_t m, int maxShift) : mask(m), shift(0), max(0)
     {
-        while (shift < 16 && m && !(m & 1)) {
+        while (shift < maxShift && m && !(m & 1)) {
             m >>= 1;
             ++shift;
         }
@@ -110,7 +111,9 @@ void kvBmpReadRows(kvImageReader& in, const kvBmpInfo& info, uint8_t* pixels, kv
 {
     int32_t width = info.width;
     int64_t rowBytes = (int64_t(width) * info.bits + 31) / 32 * 4;
-    kvBmpChannel red(info.masks[0]), green(info.masks[1]), blue(info.masks[2]), alpha(info.masks[3]);
+    int maxShift = info.bits == 16 ? 16 : 32;
+    kvBmpChannel red(info.masks[0], maxShift), green(info.masks[1], maxShift), blue(info.masks[2], maxShift),
+        alpha(info.masks[3], maxShift);
     for (int32_t y = info.height - 1; y >= 0 && !in.failed; --y) {
         in.Bytes(row.data, int32_t(rowBytes));
         uint8_t* out = pixels + int64_t(y) * width * 4;
