@@ -120,7 +120,7 @@ TEST_F(DecoderTest, DdsCompressedChainsReadTheirWholeSize)
         ASSERT_EQ(bitmap->bytes.count, c.total);
         EXPECT_EQ(std::memcmp(bitmap->bytes.data, payload.data(), payload.size()), 0);
         bitmap->Release();
-        file.resize(file.size() - 2);
+        file.erase(file.end() - 2, file.end());
         ExpectFails(DecodeDds, file, "one byte short of the chain");
     }
 }
