@@ -11,6 +11,14 @@ set(CMAKE_C_COMPILER ${kv_triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${kv_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${kv_triple}-windres)
 
+# SSE2 arithmetic as on 64-bit Linux: x87's wider intermediates would round differently on
+# the two targets. (With SSE on, this compiler realigns the stack where Windows leaves it
+# 4-byte aligned.)
+# printf and friends follow C99 (%zu, %lld) in every file, not only where a C++ header
+# happened to ask for it.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -D__USE_MINGW_ANSI_STDIO=1")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -D__USE_MINGW_ANSI_STDIO=1")
+
 # The runtime (libgcc, libstdc++, winpthread) goes into the exe: it imports only system DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
