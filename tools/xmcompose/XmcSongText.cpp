@@ -281,9 +281,9 @@ bool ApplyLine(const Line& line, XmcInstrumentText& t, std::string& error)
             && b.Int("drive", 0, 100, p.drive) && b.Narrow("seed", 1, 0x7FFFFFFF, p.seed);
     }
     if (k == "sweep")
-        return b.Only({"level", "from", "to", "time", "decay"}) && b.Int("level", 0, 100, p.tone.level)
-            && b.Int("from", 1, 20000, p.tone.fromHz) && b.Int("to", 1, 20000, p.tone.toHz)
-            && b.Int("time", 0, 10000, p.tone.sweepMs) && b.Int("decay", 0, 10000, p.tone.decayMs);
+        return b.Only({"level", "from", "to", "time", "decay"}) && b.Int("level", 0, 100, p.sweep.level)
+            && b.Int("from", 1, 20000, p.sweep.fromHz) && b.Int("to", 1, 20000, p.sweep.toHz)
+            && b.Int("time", 0, 10000, p.sweep.sweepMs) && b.Int("decay", 0, 10000, p.sweep.decayMs);
     if (k == "noise")
         return b.Only({"level", "attack", "decay", "lowpass", "highpass"}) && b.Int("level", 0, 100, p.noise.level)
             && b.Int("attack", 0, 1000, p.noise.attackMs) && b.Int("decay", 0, 10000, p.noise.decayMs)

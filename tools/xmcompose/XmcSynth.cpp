@@ -107,8 +107,8 @@ void RenderDrum(const XmcPatch& p, std::vector<int64_t>& out)
     const int64_t n = Frames(p.lengthMs, p.rate);
     out.assign(size_t(n), 0);
 
-    const XmcSweepLayer& t = p.tone;
-    Decay sweep(t.sweepMs, p.rate), toneLevel(t.decayMs, p.rate);
+    const XmcSweepLayer& t = p.sweep;
+    Decay fall(t.sweepMs, p.rate), toneLevel(t.decayMs, p.rate);
     const int64_t incFrom = PhaseStep(t.fromHz, p.rate), incTo = PhaseStep(t.toHz, p.rate);
     uint32_t phase = 0;
 
@@ -123,7 +123,7 @@ void RenderDrum(const XmcPatch& p, std::vector<int64_t>& out)
     for (int64_t i = 0; i < n; ++i) {
         int64_t v = 0;
         if (t.level) {
-            const int64_t inc = incTo + (((incFrom - incTo) * sweep.Next()) >> 30);
+            const int64_t inc = incTo + (((incFrom - incTo) * fall.Next()) >> 30);
             v += (Sine(phase) * ((Percent(t.level) * toneLevel.Next()) >> 30)) >> 30;
             phase += uint32_t(inc);
         }

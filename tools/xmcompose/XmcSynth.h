@@ -40,7 +40,7 @@ struct XmcPatch {
     // Drums: rendered at rate Hz and played at that rate by note C-4.
     int rate = 33452;
     int lengthMs = 0;
-    XmcSweepLayer tone;
+    XmcSweepLayer sweep;
     XmcNoiseLayer noise;
 
     // Tones: one cycle of the base pitch lasts period frames (a power of two, 16-512), which
