@@ -2,6 +2,8 @@
 // record's chunks and, after loading it through the registry, the object graph from the
 // root. Damaged files get one line on stderr and exit code 1.
 //   kvdump [--json] FILE.kv
+// The graph holds the objects the root reaches (loading frees the others), numbered in the
+// order a save reaches them: the file's registration indices when the engine wrote it.
 #include "kvClassTable.h"
 #include "kvContainerLayout.h"
 #include "kvGraphStorage.h"
