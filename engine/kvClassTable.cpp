@@ -3,11 +3,14 @@
 #include "kvcBaseFile.h"
 #include "kvcBaseTexture.h"
 #include "kvcBaseTimer.h"
+#include "kvcBitmap.h"
 #include "kvcCamera.h"
 #include "kvcClock.h"
 #include "kvcClonage.h"
 #include "kvcFileMem.h"
 #include "kvcFrame.h"
+#include "kvcFramePicture.h"
+#include "kvcFrameText.h"
 #include "kvcGfx.h"
 #include "kvcKeys.h"
 #include "kvcKeysFold.h"
@@ -25,11 +28,15 @@
 #include "kvcNode.h"
 #include "kvcObject.h"
 #include "kvcPosRotScl.h"
+#include "kvcPostProcess.h"
 #include "kvcRenderable.h"
 #include "kvcScene.h"
 #include "kvcSector.h"
 #include "kvcSkin.h"
 #include "kvcStorage.h"
+#include "kvcTexture.h"
+#include "kvcTextureFont.h"
+#include "kvcTextureRender.h"
 #include "kvcWin32File.h"
 #include "kvcWin32Timer.h"
 
@@ -75,6 +82,13 @@ static kvcClassInfo* const kvClassRecords[] = {
     &kvcMaterial::Class,
     &kvcMaterialStandard::Class,
     &kvcFrame::Class,
+    &kvcPostProcess::Class,
+    &kvcBitmap::Class,
+    &kvcTexture::Class,
+    &kvcFramePicture::Class,
+    &kvcTextureFont::Class,
+    &kvcFrameText::Class,
+    &kvcTextureRender::Class,
 
     &kvcWin32File::Class,
     &kvcWin32Timer::Class,
