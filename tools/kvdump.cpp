@@ -3,6 +3,8 @@
 // root. Damaged files get one line on stderr and exit code 1.
 // A root that is a node is also shown as its scene tree.
 //   kvdump [--json] FILE.kv
+// The graph holds the objects the root reaches (loading frees the others), numbered in the
+// order a save reaches them: the file's registration indices when the engine wrote it.
 #include "kvClassTable.h"
 #include "kvContainerLayout.h"
 #include "kvGraphStorage.h"
