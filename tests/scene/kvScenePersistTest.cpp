@@ -205,6 +205,13 @@ TEST_F(kvSceneTest, MultiAnimListsAndClips)
     kvcReference* again = kvRoundTrip(multi);
     ASSERT_NE(again, nullptr);
     again->Release();
+
+    // A clip whose clock did not resolve keeps its own tracks when written and read back.
+    kvReleaseRef(multi->clips[1].clock);
+    again = kvRoundTrip(multi);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(static_cast<kvcMultiAnim*>(again)->clips.count, 2);
+    again->Release();
     multi->Release();
 
     auto* empty = kvMake<kvcMultiAnim>(kvClassMultiAnim);
