@@ -1,5 +1,5 @@
-// Decoding a 1024 x 1024 image with each decoder; the us_per_Mpx counter is the time per
-// megapixel.
+// Decoding a 1024 x 1024 image with each decoder; the ms_per_Mpx counter is the time per
+// megapixel in milliseconds.
 #include "kvImageDecoders.h"
 #include "kvImageFixtures.h"
 #include "kvPixelFormat.h"
@@ -43,7 +43,7 @@ void Decode(benchmark::State& state, kvImageDecoder decoder, const kvFixture::By
         memory.DropReference();
     }
     double megapixels = double(kvSide) * kvSide / 1e6;
-    state.counters["us_per_Mpx"] = benchmark::Counter(double(state.iterations()) * megapixels * 1e-6,
+    state.counters["ms_per_Mpx"] = benchmark::Counter(double(state.iterations()) * megapixels * 1e-3,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["file_KiB"] = double(file.size()) / 1024;
 }
