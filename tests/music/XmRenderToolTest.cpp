@@ -25,9 +25,10 @@ std::string ReadText(const std::string& path)
 }
 
 struct XmRenderTool : ::testing::Test {
-    std::string dir = ::testing::TempDir();
-    std::string song = dir + "xmrender_song.xm";
-    std::string wav = dir + "xmrender_out.wav";
+    // CTest runs the cases as parallel processes: each case keeps to files of its own.
+    std::string dir = ::testing::TempDir() + "xmrender_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string song = dir + "_song.xm";
+    std::string wav = dir + "_out.wav";
 
     ~XmRenderTool() override
     {
@@ -41,7 +42,7 @@ struct XmRenderTool : ::testing::Test {
     }
     XmToolRun Run(const std::string& args)
     {
-        std::string out = dir + "xmrender.out", err = dir + "xmrender.err";
+        std::string out = dir + ".out", err = dir + ".err";
         std::string command = std::string(XMRENDER_PATH) + " " + args + " >" + out + " 2>" + err;
         int status = std::system(command.c_str());
         XmToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};

@@ -12,6 +12,7 @@
 #include "kvcMeshSkinEx.h"
 #include "kvcMultiAnim.h"
 #include "kvcPosRotScl.h"
+#include "kvcPostProcess.h"
 #include "kvcScene.h"
 #include "kvcSkin.h"
 
@@ -83,6 +84,7 @@ kvcScene* BuildEveryClass()
     auto* frame = static_cast<kvcFrame*>(CreateObject(kvClassFrame));
     frame->bounds.depth = 0.5f;
     scene->frames.Append(frame);
+    scene->postProcesses.Append(static_cast<kvcPostProcess*>(CreateObject(kvClassPostProcess)));
     scene->AddSubScene(static_cast<kvcScene*>(CreateObject(kvClassScene)));
     scene->AddRef();
     return scene;
@@ -117,6 +119,7 @@ TEST_F(kvSceneTest, EveryClassRoundTripsByteForByte)
     EXPECT_EQ(copy->background, 0xFF00EDCEu);
     EXPECT_EQ(copy->cameras.Count(), 1);
     EXPECT_EQ(copy->frames.Count(), 1);
+    EXPECT_EQ(copy->postProcesses.Count(), 1);
     EXPECT_EQ(copy->subScenes.Count(), 1);
     auto* node = static_cast<kvcNode*>(copy->FindNode("node"));
     ASSERT_NE(node, nullptr);
@@ -157,7 +160,7 @@ TEST_F(kvSceneTest, ChunksAreWrittenInDesignedOrder)
     kvcScene* scene = BuildEveryClass();
     EXPECT_EQ(kvRecordTags(kvSave(scene)),
               (Strings{"name", "xfrm", "flag", "chld", "chld", "chld", "chld", "chld", "chld", "chld", "chld", "chld",
-                       "ambi", "came", "bckg", "fram", "clok", "scen"}));
+                       "ambi", "came", "bckg", "fram", "post", "clok", "scen"}));
     auto* node = static_cast<kvcNode*>(scene->FindNode("node"));
     EXPECT_EQ(kvRecordTags(kvSave(node)), (Strings{"name", "xfrm", "pvot", "flag", "chld", "prs "}));
     EXPECT_EQ(kvRecordTags(kvSave(node->GetController())), (Strings{"clok", "posk", "rotk", "sclk"}));
@@ -201,6 +204,13 @@ TEST_F(kvSceneTest, MultiAnimListsAndClips)
     EXPECT_EQ(kvRecordTags(kvSave(multi)), (Strings{"node", "clok", "posk", "rotk", "clok", "posk", "rotk"}));
     kvcReference* again = kvRoundTrip(multi);
     ASSERT_NE(again, nullptr);
+    again->Release();
+
+    // A clip whose clock did not resolve keeps its own tracks when written and read back.
+    kvReleaseRef(multi->clips[1].clock);
+    again = kvRoundTrip(multi);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(static_cast<kvcMultiAnim*>(again)->clips.count, 2);
     again->Release();
     multi->Release();
 

@@ -38,14 +38,26 @@ kvcClassInfo* kvcTestNode::GetClass() const
     return &Class;
 }
 
+// Depth first, visiting each node once per search (marked with the search's number), so
+// that graphs sharing nodes many times over are still searched in linear time.
 bool kvcTestNode::Reaches(kvcReference* object, kvcReference* target)
+{
+    static uint32_t searches = 0;
+    return Search(object, target, ++searches);
+}
+
+bool kvcTestNode::Search(kvcReference* object, kvcReference* target, uint32_t search)
 {
     if (object == target)
         return true;
     if (!object || !IsKindOf(object->GetClass(), kvClassTestNode))
         return false;
-    for (kvcReference* child : static_cast<kvcTestNode*>(object)->children)
-        if (Reaches(child, target))
+    auto* node = static_cast<kvcTestNode*>(object);
+    if (node->searchMark == search)
+        return false;
+    node->searchMark = search;
+    for (kvcReference* child : node->children)
+        if (Search(child, target, search))
             return true;
     return false;
 }

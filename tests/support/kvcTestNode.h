@@ -33,6 +33,11 @@ public:
     uint32_t unknownTag = 0; // when set, WriteChunks also writes a 4-byte chunk with this tag
 
     static int32_t live; // test nodes in existence, to see that loads free what they made
+
+private:
+    static bool Search(kvcReference* object, kvcReference* target, uint32_t search);
+
+    uint32_t searchMark = 0; // the last search of Reaches that visited this node
 };
 
 // Installs the test classes into the registry (after RegisterClasses) and takes them out

@@ -20,7 +20,8 @@ grep -q '^usage: kvdump' "$work/help.out" || fail "--help prints no usage"
 
 "$kvdump" "$show" > "$work/show.out" 2> "$work/show.err" || fail "the show container: exit $?"
 [ -s "$work/show.err" ] && fail "the show container: stderr: $(cat "$work/show.err")"
-for line in 'header: magic "-KV-", version 0' '^objects:' '^records:' '^graph:' '  #0 '; do
+for line in 'header: magic "-KV-", version 0' '^objects:' '^records:' '^graph:' '  #0 ' '^scene:' \
+    '^    Camera "NEW CAMERA 1" flags 0x1, local ' '^      controller PosRotScl: position KeysPoint3fLinear ('; do
   grep -q -- "$line" "$work/show.out" || fail "the text dump lacks '$line'"
 done
 
@@ -29,6 +30,11 @@ jq -e '.magic == "-KV-" and .count >= 1 and (.objects | length) == .count
        and (.objects[-1].index == 0) and .graph.objects[0].index == 0
        and ([.objects[].recordSize] | add) + 8 * .count + 8 * .count + 12 == .size' \
   "$work/show.json" > /dev/null || fail "--json: not the expected JSON"
+
+# Bytes after the last record are not read by the storage: shown, not refused.
+{ cat "$show"; printf 'tail'; } > "$work/trailing.kvx"
+"$kvdump" "$work/trailing.kvx" > "$work/trailing.out" 2>&1 || fail "trailing bytes: exit $?"
+grep -q '^4 bytes after the last record' "$work/trailing.out" || fail "trailing bytes are not shown"
 
 count=$(u32 "$show" 8)
 size=$(stat -c %s "$show")
