@@ -120,8 +120,9 @@ void XmOutputThreadShare(benchmark::State& state)
         kvPlatformSleep(3000);
         double wall = double(kvPlatformCounter() - start) / double(kvPlatformCounterFrequency());
         cpu = XmProcessCpuSeconds() - cpu;
+        long allocations = XmAllocations.load() - allocationsBefore; // before the counters' own
         state.counters["cpu_share_percent"] = 100.0 * cpu / wall;
-        state.counters["allocations"] = double(XmAllocations.load() - allocationsBefore);
+        state.counters["allocations"] = double(allocations);
         XmStop();
     }
     XmFree(XmCurrentSong);
