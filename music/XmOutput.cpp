@@ -68,7 +68,8 @@ void XmApplyMuteRequests()
     XmMuteToggles.store(done, std::memory_order_release);
 }
 
-// Steps 4-8 and 11 of a start: lengths, voices, replay state, records, buffers.
+// The part of a start that needs no device: lengths, voices, replay state, block records
+// and buffers.
 bool XmSetUpPlayback()
 {
     XmBlockFrames = ((XmRate * 20) / 1000 + 3) & ~3;
