@@ -234,6 +234,9 @@ int DecodeBmp(kvcBitmap* bitmap, kvcBaseFile* file)
     kvByteArray pixels, row;
     bool rle = (info.bits == 4 || info.bits == 8) && info.compression != 0;
     int64_t rowBytes = (int64_t(info.width) * info.bits + 31) / 32 * 4;
+    // Plain rows must all be in the file: nothing is allocated for pixels it cannot hold.
+    if (!rle && rowBytes * info.height > in.Left())
+        return -1;
     if (pixels.Resize(info.width * info.height * 4) != 0 || (!rle && row.Resize(int32_t(rowBytes)) != 0)) {
         pixels.Free();
         return -1;

@@ -31,6 +31,11 @@ jq -e '.magic == "-KV-" and .count >= 1 and (.objects | length) == .count
        and ([.objects[].recordSize] | add) + 8 * .count + 8 * .count + 12 == .size' \
   "$work/show.json" > /dev/null || fail "--json: not the expected JSON"
 
+# Bytes after the last record are not read by the storage: shown, not refused.
+{ cat "$show"; printf 'tail'; } > "$work/trailing.kvx"
+"$kvdump" "$work/trailing.kvx" > "$work/trailing.out" 2>&1 || fail "trailing bytes: exit $?"
+grep -q '^4 bytes after the last record' "$work/trailing.out" || fail "trailing bytes are not shown"
+
 count=$(u32 "$show" 8)
 size=$(stat -c %s "$show")
 records=$((12 + 8 * count))
