@@ -105,6 +105,19 @@ TEST_F(kvSceneTest, DamagedContainersLoadSafely)
     }
 }
 
+TEST_F(kvSceneTest, LinesKeepTheirLineMeshWhenTheStoredOneDoesNotResolve)
+{
+    kvcReference* root = kvLoad(kvContainerOf({{kvClassNode, {}}, {kvClassLines, {kvRefChunk("mesh", 0)}}}));
+    ASSERT_NE(root, nullptr);
+    auto* lines = static_cast<kvcObject*>(root);
+    ASSERT_NE(lines->GetMesh(), nullptr);
+    EXPECT_TRUE(IsKindOf(lines->GetMesh()->GetClass(), kvClassMeshLines));
+    kvcReference* again = kvRoundTrip(root);
+    ASSERT_NE(again, nullptr);
+    again->Release();
+    root->Release();
+}
+
 TEST_F(kvSceneTest, WrongClassReferencesAreDropped)
 {
     kvcReference* root = kvLoad(kvContainerOf({
