@@ -362,6 +362,17 @@ TEST_F(DecoderTest, JpegSequentialAndProgressive)
     }
 }
 
+TEST_F(DecoderTest, JpegGreyComesOutAsGreyPixels)
+{
+    Bytes pixels = kvFixture::Pattern(16, 8, false);
+    Bytes expected = pixels;
+    for (size_t i = 0; i < expected.size(); i += 4)
+        expected[i] = expected[i + 2] = expected[i + 1];
+    kvcBitmap* bitmap = Decode(DecodeJpeg, kvFixture::Jpeg(16, 8, false, pixels, true));
+    ExpectPixels(bitmap, 16, 8, expected, 8, "grey");
+    bitmap->Release();
+}
+
 TEST_F(DecoderTest, JpegDamagedFilesFail)
 {
     for (bool progressive : {false, true}) {
