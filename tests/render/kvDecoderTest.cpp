@@ -140,6 +140,9 @@ TEST_F(DecoderTest, DdsRejectsBadHeadersAndHugeSizes)
     ExpectFails(DecodeDds, kvFixture::Dds(100000, 100000, 0, {}, {}), "huge level 0");
     ExpectFails(DecodeDds, kvFixture::Dds(16, 16, 5000, {}, {}), "mip count beyond the limit");
     ExpectFails(DecodeDds, Bytes(good.begin(), good.begin() + 60), "cut header");
+    kvFixture::DdsLayout unknownCode;
+    unknownCode.fourCC = kvFourCC('A', 'T', 'I', '2');
+    ExpectFails(DecodeDds, kvFixture::Dds(4, 4, 0, unknownCode, Bytes(16, 0)), "unknown four-character code");
 }
 
 TEST_F(DecoderTest, TgaDepthsCompressionAndOrigins)
