@@ -50,7 +50,7 @@ void kvDemo::FrameLoop(const kvDemoOptions& options)
 
 void kvDemo::ShutDown()
 {
+    kvReleaseRef(timer);
     kvReleaseRef(scene);
     FreeClassTable();
-    kvReleaseRef(timer);
 }
