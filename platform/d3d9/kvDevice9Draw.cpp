@@ -138,6 +138,8 @@ bool kvDevice9::Init(IDirect3D9* d3d, HWND focus, DWORD flags, const D3DPRESENT_
         params.BackBufferFormat = D3DFMT_X8R8G8B8;
     if (params.BackBufferFormat != D3DFMT_X8R8G8B8 && params.BackBufferFormat != D3DFMT_A8R8G8B8)
         return false;
+    if (!params.Windowed)
+        kvPlaceFullScreen(window, int(params.BackBufferWidth), int(params.BackBufferHeight));
     context = kvGlCreateContext(window);
     if (!context)
         return false;
