@@ -107,3 +107,13 @@ int kvGetDesktopRect(RECT* rect)
     *rect = {0, 0, 1920, 1080};
     return 0;
 }
+
+void kvPlaceFullScreen(HWND window, int width, int height)
+{
+    if (!window || !window->sdl)
+        return;
+    SDL_Rect bounds = {0, 0, width, height};
+    SDL_GetDisplayBounds(0, &bounds);
+    SDL_SetWindowPosition(window->sdl, bounds.x, bounds.y);
+    SDL_SetWindowSize(window->sdl, width, height);
+}

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -137,6 +138,8 @@ bool kvDevice9::Init(IDirect3D9* d3d, HWND focus, DWORD flags, const D3DPRESENT_
         params.BackBufferFormat = D3DFMT_X8R8G8B8;
     if (params.BackBufferFormat != D3DFMT_X8R8G8B8 && params.BackBufferFormat != D3DFMT_A8R8G8B8)
         return false;
+    if (!params.Windowed)
+        kvPlaceFullScreen(window, int(params.BackBufferWidth), int(params.BackBufferHeight));
     context = kvGlCreateContext(window);
     if (!context)
         return false;
@@ -146,7 +149,8 @@ bool kvDevice9::Init(IDirect3D9* d3d, HWND focus, DWORD flags, const D3DPRESENT_
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glGenRenderbuffers(1, &colorBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    // X8R8G8B8 has no alpha to blend with: destination alpha reads as 1.
+    glRenderbufferStorage(GL_RENDERBUFFER, params.BackBufferFormat == D3DFMT_A8R8G8B8 ? GL_RGBA8 : GL_RGB8, w, h);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
     if (params.EnableAutoDepthStencil) {
         const GLenum depth = DepthFormat(params.AutoDepthStencilFormat);
@@ -160,7 +164,8 @@ bool kvDevice9::Init(IDirect3D9* d3d, HWND focus, DWORD flags, const D3DPRESENT_
         EndBatch();
         return false;
     }
-    hasS3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+    // KV_D3D9_DECODE_S3TC=1 takes the path of drivers without S3TC: decode on upload.
+    hasS3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc") && !std::getenv("KV_D3D9_DECODE_S3TC");
     glGenVertexArrays(1, &upVao);
     glGenBuffers(1, &upBuffer);
     glGenBuffers(2, paletteBuffers);

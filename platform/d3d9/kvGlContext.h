@@ -18,6 +18,10 @@ struct HWND__ {
 // Starts SDL video on a real display (never its silent offscreen fallback).
 bool kvStartVideo();
 
+// Full screen without exclusive modes: the window covers the display from its origin at
+// the back buffer's size (borderless, so it works without a window manager too).
+void kvPlaceFullScreen(HWND window, int width, int height);
+
 // Offscreen output state shared by the window and device code.
 bool kvOffscreenEnabled();
 void kvOffscreenDeliver(const uint32_t* pixels, int width, int height, int pitch);

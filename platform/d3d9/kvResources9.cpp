@@ -12,6 +12,16 @@ kvResourceCount::kvResourceCount(kvDevice9* owner) : device(owner)
     device->AddRef();
 }
 
+ULONG kvResourceCount::AddPublic()
+{
+    // A getter may hand out an object that only the device still binds: it holds the
+    // device again, as every publicly referenced object does.
+    ULONG count = ++refs;
+    if (count == 1)
+        device->AddRef();
+    return count;
+}
+
 ULONG kvResourceCount::ReleasePublic()
 {
     ULONG left = --refs;

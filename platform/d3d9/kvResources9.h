@@ -19,7 +19,7 @@ public:
     explicit kvResourceCount(kvDevice9* device);
     virtual ~kvResourceCount() = default;
 
-    ULONG AddPublic() { return ++refs; }
+    ULONG AddPublic();
     ULONG ReleasePublic();
     void AddBind() { ++binds; }
     void ReleaseBind();

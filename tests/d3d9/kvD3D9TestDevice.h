@@ -9,8 +9,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+// Mesa's software rasterizer threads synchronise in ways ThreadSanitizer cannot see: under
+// it, the rasterizer runs on the drawing thread (read when the first device is made).
+inline void kvQuietRasterizerThreads()
+{
+#if defined(__SANITIZE_THREAD__)
+    setenv("LP_NUM_THREADS", "0", 0);
+#endif
+}
 
 constexpr int kvTestSize = 64;
 
@@ -126,6 +136,7 @@ class kvD3D9Device : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        kvQuietRasterizerThreads();
         kvSetOffscreenOutput(1, nullptr, nullptr);
         window = kvCreateDeviceWindow(0, 0, kvTestSize, kvTestSize, "kv test");
         ASSERT_NE(window, nullptr);
