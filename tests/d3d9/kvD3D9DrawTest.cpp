@@ -160,6 +160,24 @@ TEST_F(kvD3D9Device, PrimitiveTypesFromBuffersAndMemory)
     EXPECT_EQ(pixels[8 * kvTestSize + 8], 0xFF0000u);
     EXPECT_EQ(pixels[40 * kvTestSize + 40], 0x0000FFu);
     EXPECT_EQ(pixels[24 * kvTestSize + 24], 0u);
+    // A second buffer drawn with the same indices (as text lines share the quad indices).
+    IDirect3DVertexBuffer9* second = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof quads, D3DUSAGE_WRITEONLY, kvRhwColorFvf, D3DPOOL_DEFAULT, &second, nullptr),
+              D3D_OK);
+    ASSERT_EQ(second->Lock(0, 0, &data, 0), D3D_OK);
+    kvRhwColor* moved = static_cast<kvRhwColor*>(data);
+    std::memcpy(moved, quads, sizeof quads);
+    for (int i = 0; i < 8; ++i) {
+        moved[i].x += 16;
+        moved[i].color = kvGreen;
+    }
+    second->Unlock();
+    device->SetStreamSource(0, second, 0, sizeof quads[0]);
+    ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 6, 2), D3D_OK);
+    EXPECT_EQ(Pixel(56, 40), 0x00FF00u);
+    EXPECT_EQ(Pixel(40, 40), 0x0000FFu) << "first six indices not drawn again";
+    device->SetStreamSource(0, vb, 0, sizeof quads[0]);
+    second->Release();
     // A draw that would read past the vertices is refused.
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 6, 1), D3DERR_INVALIDCALL);
     device->SetStreamSource(0, nullptr, 0, 0);
