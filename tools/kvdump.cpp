@@ -7,6 +7,7 @@
 #include "kvClassTable.h"
 #include "kvContainerLayout.h"
 #include "kvGraphStorage.h"
+#include "kvPrintfFormat.h"
 #include "kvcFileMem.h"
 #include "kvcNamable.h"
 #include "kvcStorage.h"
@@ -20,6 +21,7 @@
 
 namespace {
 
+std::string Printf(const char* format, ...) KV_PRINTF_FORMAT(1, 2);
 std::string Printf(const char* format, ...)
 {
     char text[512];
