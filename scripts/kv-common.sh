@@ -38,6 +38,24 @@ kv_require_packages() {
   kv_apt install -y -qq --no-install-recommends $missing
 }
 
+# kv_configure BUILD FLAGS...: configures BUILD quietly, showing the log only when it fails.
+kv_configure() {
+  local build=$1
+  shift
+  cmake -S "$kv_root" -B "$kv_root/$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" \
+    > "$kv_root/$build.configure.log" 2>&1 || { cat "$kv_root/$build.configure.log"; exit 1; }
+}
+
+# Prepares build-win32/: the toolchain, sysroot and Wine prefix (scripts/windows-setup),
+# the native build's generator tools that the cross build runs, and the configuration.
+kv_configure_windows() {
+  "$kv_root/scripts/windows-setup" "$kv_root/build-win32"
+  [ -f "$kv_root/build/CMakeCache.txt" ] || kv_configure build
+  cmake --build "$kv_root/build" -j "$(kv_jobs)" --target kv_host_tools
+  kv_configure build-win32 -DCMAKE_TOOLCHAIN_FILE="$kv_root/cmake/mingw-i686.cmake" \
+    -DKV_HOST_TOOLS_DIR="$kv_root/build/tools" -DKV_BUILD_BENCH=OFF
+}
+
 kv_jobs() {
   local jobs
   jobs=$(nproc 2>/dev/null || echo 2)

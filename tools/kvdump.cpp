@@ -1,6 +1,7 @@
 // kvdump: shows what a "-KV-" scene container holds: the header, the object table, each
 // record's chunks and, after loading it through the registry, the object graph from the
 // root. Damaged files get one line on stderr and exit code 1.
+// A root that is a node is also shown as its scene tree.
 //   kvdump [--json] FILE.kv
 // The graph holds the objects the root reaches (loading frees the others), numbered in the
 // order a save reaches them: the file's registration indices when the engine wrote it.
@@ -8,6 +9,7 @@
 #include "kvContainerLayout.h"
 #include "kvGraphStorage.h"
 #include "kvPrintfFormat.h"
+#include "kvSceneTree.h"
 #include "kvcFileMem.h"
 #include "kvcNamable.h"
 #include "kvcStorage.h"
@@ -148,7 +150,7 @@ std::string TextDump(const Dump& d)
         shown[size_t(edge.to)] = true;
         stack.push_back({edge.to, 0});
     }
-    return out;
+    return out + kvSceneTreeText(d.graph.objects[0]);
 }
 
 std::string JsonDump(const Dump& d)
@@ -265,7 +267,8 @@ void Usage(std::FILE* out)
 {
     std::fprintf(out,
                  "usage: kvdump [--json] FILE.kv\n"
-                 "  prints the header, the object table, each record's chunks and the object graph\n"
+                 "  prints the header, the object table, each record's chunks, the object graph and,\n"
+                 "  when the root is a node, the scene tree\n"
                  "  --json   the same as JSON\n"
                  "  --help   show this text\n");
 }

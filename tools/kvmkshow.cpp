@@ -292,6 +292,8 @@ kvcScene* BuildShow()
     AddCrystalRing(scene, clock);
     AddCameras(scene, clock);
     AddLights(scene, clock);
+    // Stored matrices hold the pose of the first frame.
+    scene->UpdateTransforms();
     return scene;
 }
 

@@ -28,6 +28,9 @@ void kvPngError(png_structp png, png_const_charp)
     png_longjmp(png, 1);
 }
 
+// Warnings (recoverable oddities) are not reported: the engine has nowhere to show them.
+void kvPngWarning(png_structp, png_const_charp) {}
+
 void kvPngReadData(png_structp png, png_bytep data, png_size_t length)
 {
     auto* file = static_cast<kvcBaseFile*>(png_get_io_ptr(png));
@@ -84,7 +87,7 @@ int kvPngDecode(kvPngRead& read, kvcBaseFile* file, png_uint_32& width, png_uint
 int DecodePng(kvcBitmap* bitmap, kvcBaseFile* file)
 {
     kvPngRead read;
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, kvPngError, nullptr);
+    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, kvPngError, kvPngWarning);
     if (!read.png)
         return -1;
     read.info = png_create_info_struct(read.png);

@@ -32,6 +32,28 @@ struct kvTgaPixelReader {
     }
 };
 
+// One uncompressed row; 24- and 32-bit rows are read in one piece.
+void kvTgaReadRow(kvTgaPixelReader& pixels, uint8_t* row, int32_t width)
+{
+    if (pixels.bits == 32) {
+        pixels.in.Bytes(row, width * 4);
+    } else if (pixels.bits == 24) {
+        // Read into the back of the row, then spread forward: the 4-byte pixel x never
+        // overwrites the 3-byte pixels after it.
+        uint8_t* packed = row + width;
+        pixels.in.Bytes(packed, width * 3);
+        for (int32_t x = 0; x < width; ++x) {
+            row[4 * x] = packed[3 * x];
+            row[4 * x + 1] = packed[3 * x + 1];
+            row[4 * x + 2] = packed[3 * x + 2];
+            row[4 * x + 3] = 255;
+        }
+    } else {
+        for (int32_t x = 0; x < width; ++x)
+            pixels.Read(row + 4 * x);
+    }
+}
+
 void kvTgaReadRle(kvTgaPixelReader& pixels, uint8_t* row, int32_t width)
 {
     int32_t x = 0;
@@ -42,6 +64,9 @@ void kvTgaReadRle(kvTgaPixelReader& pixels, uint8_t* row, int32_t width)
             pixels.Read(pixel);
             for (int32_t n = header - 127; n > 0 && x < width; --n, ++x)
                 std::memcpy(row + 4 * x, pixel, 4);
+        } else if (pixels.bits == 32 && x + header + 1 <= width) {
+            pixels.in.Bytes(row + 4 * x, 4 * (header + 1)); // a literal run inside the row, in one piece
+            x += header + 1;
         } else {
             for (int32_t n = header + 1; n > 0; --n) {
                 uint8_t pixel[4];
@@ -90,8 +115,7 @@ int DecodeTga(kvcBitmap* bitmap, kvcBaseFile* file)
         uint8_t* row = buffer.data + int64_t(y) * stride;
         switch (imageType) {
         case 1: case 2: case 3:
-            for (int32_t x = 0; x < width; ++x)
-                pixels.Read(row + 4 * x);
+            kvTgaReadRow(pixels, row, width);
             break;
         case 9: case 10: case 11:
             kvTgaReadRle(pixels, row, width);

@@ -98,6 +98,11 @@ kvPlane PlaneFromCameraDirection(const kvMatrix& c, const kvVec3& d)
     return p;
 }
 
+static float Larger(float a, float b)
+{
+    return a > b ? a : b;
+}
+
 float MatrixRadiusScale(const kvMatrix& m)
 {
     const float* a = m.m;
@@ -106,12 +111,12 @@ float MatrixRadiusScale(const kvMatrix& m)
     float la = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
     float lb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
     float lc = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
-    float s = std::fmax(la, std::fmax(lb, lc));
+    float s = Larger(la, Larger(lb, lc));
     const float sqrt2 = 1.4142135f;
     for (int j = 0; j < 3; ++j) {
         float aj = std::fabs(a[j]);
         float bj = std::fabs(b[j]);
-        s = s + aj * bj + sqrt2 * bj * std::fmax(aj, bj);
+        s = s + aj * bj + sqrt2 * bj * Larger(aj, bj);
     }
     return std::sqrt(s);
 }

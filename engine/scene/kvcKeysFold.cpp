@@ -32,16 +32,6 @@ int kvcKeysFold::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
     return track ? 0 : 1;
 }
 
-int kvcKeysFold::ReadInner(const kvChunkHeader& header, kvcStorage* storage, uint32_t id)
-{
-    int result = kvcKeysFold::ReadChunk(header, storage);
-    if (result == 0 && !IsKindOf(inner->GetClass(), id)) {
-        kvReleaseRef(inner);
-        return 1;
-    }
-    return result;
-}
-
 void kvcKeysFold::WriteChunks(kvcStorage* storage)
 {
     kvcKeys::WriteChunks(storage);
@@ -120,10 +110,17 @@ int kvcKeysPoint3fLinearFold::ReadChunk(const kvChunkHeader& header, kvcStorage*
 {
     if (header.tag != MakeTag("keys"))
         return kvcKeysFold::ReadChunk(header, storage);
-    int result = ReadInner(header, storage, kvClassKeysPoint3fLinear);
-    if (result == 0)
-        FoldSetUp(static_cast<kvcKeysPoint3fLinear*>(inner)->keys, delta, slope);
-    return result;
+    return SetInner(ReadReferenceOf<kvcKeys>(storage, kvClassKeys)) == 0 ? 0 : 1;
+}
+
+int kvcKeysPoint3fLinearFold::SetInner(kvcKeys* track)
+{
+    bool fits = track && IsKindOf(track->GetClass(), kvClassKeysPoint3fLinear);
+    kvAssignRef(inner, fits ? track : nullptr);
+    if (!fits)
+        return -1;
+    FoldSetUp(static_cast<kvcKeysPoint3fLinear*>(inner)->keys, delta, slope);
+    return 0;
 }
 
 int kvcKeysPoint3fLinearFold::CopyFrom(kvcReference* source, kvcClonage* clone)
@@ -160,10 +157,17 @@ int kvcKeysQuatLinearFold::ReadChunk(const kvChunkHeader& header, kvcStorage* st
 {
     if (header.tag != MakeTag("keys"))
         return kvcKeysFold::ReadChunk(header, storage);
-    int result = ReadInner(header, storage, kvClassKeysQuatLinear);
-    if (result == 0)
-        FoldSetUp(static_cast<kvcKeysQuatLinear*>(inner)->keys, delta, slope);
-    return result;
+    return SetInner(ReadReferenceOf<kvcKeys>(storage, kvClassKeys)) == 0 ? 0 : 1;
+}
+
+int kvcKeysQuatLinearFold::SetInner(kvcKeys* track)
+{
+    bool fits = track && IsKindOf(track->GetClass(), kvClassKeysQuatLinear);
+    kvAssignRef(inner, fits ? track : nullptr);
+    if (!fits)
+        return -1;
+    FoldSetUp(static_cast<kvcKeysQuatLinear*>(inner)->keys, delta, slope);
+    return 0;
 }
 
 int kvcKeysQuatLinearFold::CopyFrom(kvcReference* source, kvcClonage* clone)

@@ -25,9 +25,6 @@ public:
     kvcKeys* GetInner() const { return inner; }
 
 protected:
-    // Keeps the inner track only when it is of class id; 1 (as unresolved) otherwise.
-    int ReadInner(const kvChunkHeader& header, kvcStorage* storage, uint32_t id);
-
     kvcKeys* inner = nullptr; // counted reference
     int32_t fold = 0;
 };
@@ -37,11 +34,16 @@ public:
     static kvcClassInfo Class;
 
     kvcClassInfo* GetClass() const override;
+    // "keys": the inner track; 1 when it does not resolve or is not a kvcKeysPoint3fLinear.
     int ReadChunk(const kvChunkHeader& header, kvcStorage* storage) override;
     int CopyFrom(kvcReference* source, kvcClonage* clone) override;
     // Without an inner track nothing is written.
     void Sample(float time, void* value, int32_t* cursor) override;
     void* GetFoldDelta(void* value) override;
+
+    // Wraps track and derives delta and slope from it; a track that is not a
+    // kvcKeysPoint3fLinear leaves the folded track empty. 0, or -1 then.
+    int SetInner(kvcKeys* track);
 
     kvVec3 delta = {0, 0, 0};
     kvVec3 slope = {0, 0, 0};
@@ -52,10 +54,15 @@ public:
     static kvcClassInfo Class;
 
     kvcClassInfo* GetClass() const override;
+    // "keys": the inner track; 1 when it does not resolve or is not a kvcKeysQuatLinear.
     int ReadChunk(const kvChunkHeader& header, kvcStorage* storage) override;
     int CopyFrom(kvcReference* source, kvcClonage* clone) override;
     void Sample(float time, void* value, int32_t* cursor) override;
     void* GetFoldDelta(void* value) override;
+
+    // Wraps track and derives delta and slope from it; a track that is not a
+    // kvcKeysQuatLinear leaves the folded track empty. 0, or -1 then.
+    int SetInner(kvcKeys* track);
 
     kvQuat delta = {0, 0, 0, 0};
     kvQuat slope = {0, 0, 0, 0};

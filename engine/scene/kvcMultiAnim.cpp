@@ -105,7 +105,14 @@ void kvcMultiAnim::WriteChunks(kvcStorage* storage)
     kvcNamable::WriteChunks(storage);
     WriteList(nodes, storage, MakeTag("node"));
     for (Clip& clip : clips) {
-        storage->WriteReference(clip.clock, MakeTag("clok"));
+        // "clok" starts a clip: a clip without clock still writes one, naming nothing, so
+        // that its tracks do not join the clip before it when read back.
+        if (clip.clock) {
+            storage->WriteReference(clip.clock, MakeTag("clok"));
+        } else {
+            int32_t nothing = -1;
+            storage->WriteChunk(&nothing, sizeof nothing, MakeTag("clok"));
+        }
         WriteList(clip.positions, storage, MakeTag("posk"));
         WriteList(clip.rotations, storage, MakeTag("rotk"));
     }

@@ -4,6 +4,7 @@
 #include "kvcCamera.h"
 #include "kvcClock.h"
 #include "kvcFrame.h"
+#include "kvcPostProcess.h"
 
 static const kvcClassInfo* const kvSceneBases[] = {&kvcSector::Class};
 kvcClassInfo kvcScene::Class = {kvClassScene, 1, kvSceneBases, "Scene", kvCreate<kvcScene>, nullptr};
@@ -134,6 +135,9 @@ int kvcScene::CreateDeviceObjects(kvcReference*)
     for (kvcFrame* frame : frames)
         if (int result = frame->CreateDeviceObjects(nullptr); result != 0)
             return result;
+    for (kvcPostProcess* post : postProcesses)
+        if (int result = post->CreateDeviceObjects(nullptr); result != 0)
+            return result;
     if (int result = kvcNode::CreateDeviceObjects(nullptr); result != 0)
         return result;
     for (kvcScene* sub : subScenes)
@@ -147,6 +151,8 @@ int kvcScene::ReleaseDeviceObjects(int releaseOwned)
     kvcNode::ReleaseDeviceObjects(releaseOwned);
     for (kvcFrame* frame : frames)
         frame->ReleaseDeviceObjects(1);
+    for (kvcPostProcess* post : postProcesses)
+        post->ReleaseDeviceObjects(1);
     for (kvcScene* sub : subScenes)
         sub->ReleaseDeviceObjects(releaseOwned);
     return 0;

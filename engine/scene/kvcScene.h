@@ -13,6 +13,7 @@
 class kvcCamera;
 class kvcClock;
 class kvcFrame;
+class kvcPostProcess;
 
 class kvcScene : public kvcSector {
 public:
@@ -52,7 +53,7 @@ public:
     uint32_t background = 0; // "bckg", D3DCOLOR
     kvRefArray<kvcCamera> cameras;
     kvRefArray<kvcFrame> frames;
-    kvRefArray<kvcReference> postProcesses;
+    kvRefArray<kvcPostProcess> postProcesses;
     kvRefArray<kvcClock> clocks;
     kvRefArray<kvcScene> subScenes;
 

@@ -1,11 +1,23 @@
 // Writes the seed corpus of fuzz_storage_load: small containers saved by the engine,
 // covering references (shared, nested), names, payloads, partly read and unknown chunks,
-// empty records and the clock; and its dictionary: every chunk tag of those and of the
-// further containers given, and the class id of every registered class.
+// empty records and the clock, and small scenes holding every scene-graph class; and its
+// dictionary: every chunk tag of those and of the further containers given, and the
+// class id of every registered class.
 //   fuzz_storage_load_seeds FOLDER DICTIONARY [CONTAINER.kv...]
 #include "kvClassTable.h"
 #include "kvContainerLayout.h"
+#include "kvSceneBuild.h"
+#include "kvcCamera.h"
 #include "kvcClock.h"
+#include "kvcFrame.h"
+#include "kvcKeysFold.h"
+#include "kvcLight.h"
+#include "kvcMaterialStandard.h"
+#include "kvcMeshSkinEx.h"
+#include "kvcMultiAnim.h"
+#include "kvcPosRotScl.h"
+#include "kvcScene.h"
+#include "kvcSkin.h"
 #include "kvcStorage.h"
 #include "kvcTestMemoryFile.h"
 #include "kvcTestNode.h"
@@ -71,6 +83,84 @@ kvcReference* Clock()
     clock->start = 5;
     clock->end = 9;
     return clock;
+}
+
+// A scene with nodes, an object with mesh and materials, a camera, every light, a sector
+// with links, a frame, a sub-scene and one animated node.
+kvcReference* Scene()
+{
+    auto* scene = static_cast<kvcScene*>(CreateObject(kvClassScene));
+    scene->SetName("scene");
+    kvcClock* clock = kvMakeClock(0, 100, 30, 0, 1);
+    scene->clocks.Append(clock);
+    kvcNode* node = kvAddNode(kvClassNode, "node", scene);
+    node->SetPivot(kvIdentityMatrix);
+    kvKeyPoint3f points[] = {{0, {0, 0, 0}}, {50, {1, 2, 3}}, {101, {4, 5, 6}}};
+    kvKeyQuat turns[] = {{0, {0, 0, 0, 1}}, {101, {0, 0, 1, 0}}};
+    kvMakePosRotScl(clock, kvMakePointTrack(points, 3), kvMakeQuatTrack(turns, 2), kvMakeConstantPoint({1, 1, 1}),
+                    node);
+    auto* object = kvAddNodeOf<kvcObject>(kvClassObject, "object", node);
+    auto* mesh = static_cast<kvcMeshEx*>(CreateObject(kvClassMeshEx));
+    mesh->positions.Add({0, 0, 0});
+    mesh->positions.Add({1, 0, 0});
+    mesh->positions.Add({0, 1, 0});
+    mesh->materialIds.Add(0);
+    object->SetMesh(mesh);
+    object->AddMaterial(static_cast<kvcMaterial*>(CreateObject(kvClassMaterialStandard)));
+    auto* camera = kvAddNodeOf<kvcCamera>(kvClassCamera, "NEW CAMERA 1", scene);
+    scene->cameras.Append(camera);
+    for (uint32_t id : {kvClassLight, kvClassLightDirectional, kvClassLightOmni, kvClassLightSpot})
+        kvAddNode(id, "light", scene)->flags |= kvLightAttenuation;
+    auto* sector = kvAddNodeOf<kvcSector>(kvClassSector, "sector", scene);
+    sector->links.Append(CreateObject(kvClassKeys));
+    sector->subSectors.Append(CreateObject(kvClassSector));
+    kvAddNode(kvClassObject, "inner", sector);
+    scene->frames.Append(static_cast<kvcFrame*>(CreateObject(kvClassFrame)));
+    scene->AddSubScene(static_cast<kvcScene*>(CreateObject(kvClassScene)));
+    return scene;
+}
+
+// Folded tracks over linear ones, listed by a multi-animation with two clips.
+kvcReference* Animation()
+{
+    kvKeyPoint3f points[] = {{0, {0, 0, 0}}, {100, {50, 0, 0}}, {101, {50.5f, 0, 0}}};
+    kvKeyQuat turns[] = {{0, {0, 0, 0, 1}}, {101, {0, 0, 1, 0}}};
+    kvcKeysPoint3fLinear* pointTrack = kvMakePointTrack(points, 3);
+    kvcKeysQuatLinear* quatTrack = kvMakeQuatTrack(turns, 2);
+    auto* pointFold = static_cast<kvcKeysPoint3fLinearFold*>(CreateObject(kvClassKeysPoint3fLinearFold));
+    auto* quatFold = static_cast<kvcKeysQuatLinearFold*>(CreateObject(kvClassKeysQuatLinearFold));
+    pointFold->SetInner(pointTrack);
+    quatFold->SetInner(quatTrack);
+    auto* multi = static_cast<kvcMultiAnim*>(CreateObject(kvClassMultiAnim));
+    multi->SetName("clips");
+    kvcNode* a = kvAddNode(kvClassNode, "a", nullptr);
+    multi->nodes.Append(a);
+    multi->nodes.Append(kvAddNode(kvClassNode, "b", a));
+    for (int clip = 0; clip < 2; ++clip) {
+        int32_t index = multi->AddClip(kvMakeClock(0, 100, 30, 0, 1));
+        multi->clips[index].positions.Append(pointFold);
+        multi->clips[index].positions.Append(pointTrack);
+        multi->clips[index].rotations.Append(quatFold);
+        multi->clips[index].rotations.Append(quatTrack);
+    }
+    return multi;
+}
+
+// A skin over two bones and a line object, under a scene.
+kvcReference* SkinAndLines()
+{
+    auto* scene = static_cast<kvcScene*>(CreateObject(kvClassScene));
+    kvcNode* bone = kvAddNode(kvClassNode, "bone", scene);
+    auto* skin = kvAddNodeOf<kvcSkin>(kvClassSkin, "skin", scene);
+    auto* mesh = static_cast<kvcMeshSkinEx*>(CreateObject(kvClassMeshSkinEx));
+    kvBoneMatrix identity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    mesh->boneMatrices.Add(identity);
+    mesh->boneMatrices.Add(identity);
+    skin->SetMesh(mesh);
+    skin->bones.Append(bone);
+    skin->bones.Append(kvAddNode(kvClassNode, "bone 2", bone));
+    kvAddNode(kvClassLines, "lines", scene);
+    return scene;
 }
 
 std::vector<uint8_t> Saved(kvcReference* root)
@@ -142,7 +232,8 @@ int main(int argc, char** argv)
     const struct {
         const char* name;
         kvcReference* (*build)();
-    } seeds[] = {{"shared", SharedChild}, {"chunks", Chunks}, {"chain", Chain}, {"clock", Clock}};
+    } seeds[] = {{"shared", SharedChild}, {"chunks", Chunks}, {"chain", Chain}, {"clock", Clock},
+                 {"scene", Scene},   {"animation", Animation}, {"skin_lines", SkinAndLines}};
     std::set<uint32_t> tags = {MakeTag("-KV-"), MakeTag("KVTG")};
     int failed = 0;
     for (const auto& seed : seeds) {

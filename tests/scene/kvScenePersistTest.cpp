@@ -12,6 +12,7 @@
 #include "kvcMeshSkinEx.h"
 #include "kvcMultiAnim.h"
 #include "kvcPosRotScl.h"
+#include "kvcPostProcess.h"
 #include "kvcScene.h"
 #include "kvcSkin.h"
 
@@ -83,6 +84,7 @@ kvcScene* BuildEveryClass()
     auto* frame = static_cast<kvcFrame*>(CreateObject(kvClassFrame));
     frame->bounds.depth = 0.5f;
     scene->frames.Append(frame);
+    scene->postProcesses.Append(static_cast<kvcPostProcess*>(CreateObject(kvClassPostProcess)));
     scene->AddSubScene(static_cast<kvcScene*>(CreateObject(kvClassScene)));
     scene->AddRef();
     return scene;
@@ -117,6 +119,7 @@ TEST_F(kvSceneTest, EveryClassRoundTripsByteForByte)
     EXPECT_EQ(copy->background, 0xFF00EDCEu);
     EXPECT_EQ(copy->cameras.Count(), 1);
     EXPECT_EQ(copy->frames.Count(), 1);
+    EXPECT_EQ(copy->postProcesses.Count(), 1);
     EXPECT_EQ(copy->subScenes.Count(), 1);
     auto* node = static_cast<kvcNode*>(copy->FindNode("node"));
     ASSERT_NE(node, nullptr);
@@ -124,6 +127,11 @@ TEST_F(kvSceneTest, EveryClassRoundTripsByteForByte)
     auto* control = static_cast<kvcPosRotScl*>(node->GetController());
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(static_cast<kvcKeysPoint3fLinear*>(control->GetPosition())->keys.count, 3);
+    auto* object = static_cast<kvcObject*>(copy->FindNode("object"));
+    ASSERT_EQ(object->MaterialCount(), 2);
+    EXPECT_EQ(object->Material(0)->GetClass()->id, uint32_t(kvClassMaterialStandard));
+    EXPECT_EQ(object->Material(1)->GetClass()->id, uint32_t(kvClassMaterial));
+    EXPECT_FLOAT_EQ(object->GetMesh()->sphere.radius, 4);
     auto* skin = static_cast<kvcSkin*>(FirstOfClass(copy, kvClassSkin));
     ASSERT_NE(skin, nullptr);
     ASSERT_EQ(skin->bones.Count(), 1);
@@ -157,7 +165,7 @@ TEST_F(kvSceneTest, ChunksAreWrittenInDesignedOrder)
     kvcScene* scene = BuildEveryClass();
     EXPECT_EQ(kvRecordTags(kvSave(scene)),
               (Strings{"name", "xfrm", "flag", "chld", "chld", "chld", "chld", "chld", "chld", "chld", "chld", "chld",
-                       "ambi", "came", "bckg", "fram", "clok", "scen"}));
+                       "ambi", "came", "bckg", "fram", "post", "clok", "scen"}));
     auto* node = static_cast<kvcNode*>(scene->FindNode("node"));
     EXPECT_EQ(kvRecordTags(kvSave(node)), (Strings{"name", "xfrm", "pvot", "flag", "chld", "prs "}));
     EXPECT_EQ(kvRecordTags(kvSave(node->GetController())), (Strings{"clok", "posk", "rotk", "sclk"}));
@@ -201,6 +209,13 @@ TEST_F(kvSceneTest, MultiAnimListsAndClips)
     EXPECT_EQ(kvRecordTags(kvSave(multi)), (Strings{"node", "clok", "posk", "rotk", "clok", "posk", "rotk"}));
     kvcReference* again = kvRoundTrip(multi);
     ASSERT_NE(again, nullptr);
+    again->Release();
+
+    // A clip whose clock did not resolve keeps its own tracks when written and read back.
+    kvReleaseRef(multi->clips[1].clock);
+    again = kvRoundTrip(multi);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(static_cast<kvcMultiAnim*>(again)->clips.count, 2);
     again->Release();
     multi->Release();
 

@@ -20,7 +20,8 @@ grep -q '^usage: kvdump' "$work/help.out" || fail "--help prints no usage"
 
 "$kvdump" "$show" > "$work/show.out" 2> "$work/show.err" || fail "the show container: exit $?"
 [ -s "$work/show.err" ] && fail "the show container: stderr: $(cat "$work/show.err")"
-for line in 'header: magic "-KV-", version 0' '^objects:' '^records:' '^graph:' '  #0 '; do
+for line in 'header: magic "-KV-", version 0' '^objects:' '^records:' '^graph:' '  #0 ' '^scene:' \
+    '^    Camera "NEW CAMERA 1" flags 0x1, local ' '^      controller PosRotScl: position KeysPoint3fLinear ('; do
   grep -q -- "$line" "$work/show.out" || fail "the text dump lacks '$line'"
 done
 

@@ -1,0 +1,393 @@
+// Voices: the hand-over from channels (XmUpdateVoice), the mixing passes (XmMixVoices),
+// the conversion to 16-bit PCM and the rendering of one block of the ring.
+#include "XmMixer.h"
+
+#include "XmOutput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+XmVoice XmVoices[XmVoiceCount];
+
+void XmResetVoices()
+{
+    std::memset(XmVoices, 0, sizeof XmVoices);
+    for (int i = 0; i < XmVoiceCount; ++i) {
+        XmVoices[i].index = i;
+        XmVoices[i].direction = XmForward;
+    }
+}
+
+namespace {
+
+
+int64_t XmLoopEnd(const XmSample* sample)
+{
+    return int64_t(sample->loopStart + sample->loopLength) << 32;
+}
+
+void XmSetTargets(XmVoice* voice)
+{
+    voice->leftTarget = voice->volume * voice->panning / 255;
+    voice->rightTarget = voice->volume * (255 - voice->panning) / 255;
+}
+
+void XmTrigger(XmChannel* channel, XmSample* sample)
+{
+    XmVoice* voice = channel->voice;
+    if (voice->sample) {
+        // The sounding note fades out on the partner voice while the new one starts here.
+        XmVoice* partner = &XmVoices[voice->index < 32 ? voice->index + 32 : voice->index - 32];
+        int32_t index = partner->index;
+        *partner = *voice;
+        partner->index = index;
+        voice->volume = 0;
+        voice->leftTarget = voice->rightTarget = 0;
+        channel->voice = voice = partner;
+    }
+    voice->sample = sample;
+    if (voice->startOffset >= sample->loopStart + sample->loopLength)
+        voice->startOffset = 0;
+    voice->position = int64_t(voice->startOffset) << 32;
+    voice->direction = XmForward;
+    voice->startOffset = 0;
+    voice->currentLeft = voice->currentRight = 0;
+    voice->rampFramesLeft = 0;
+}
+
+int32_t XmVoiceVolume(const XmChannel* channel, const XmSong* song)
+{
+    float volume = float(channel->volume + channel->volumeOffset) * float(channel->volumeEnvelope.output);
+    volume = volume * float(channel->fadeoutVolume);
+    volume = volume * float(song->globalVolume);
+    volume = volume * 255.0f;
+    volume = volume / 34359738368.0f; // 2^35
+    return int32_t(volume);
+}
+
+int32_t XmFrequency(const XmChannel* channel, const XmSong* song)
+{
+    int32_t period = channel->period + channel->periodOffset;
+    if (song->flags & XmLinearFrequencies) {
+        double f = 8363.0 * std::exp2((4608.0 - channel->period + channel->periodOffset) / 768.0);
+        return f >= 2147483647.0 ? 2147483647 : int32_t(f);
+    }
+    return 14317056 / period;
+}
+
+} // namespace
+
+void XmUpdateVoice(XmChannel* channel, XmSample* sample, XmSong* song)
+{
+    uint8_t flags = channel->updateFlags;
+    if (channel->period + channel->periodOffset == 0)
+        flags &= ~XmUpdatePitch;
+    if (flags & XmUpdateTrigger)
+        XmTrigger(channel, sample);
+    XmVoice* voice = channel->voice;
+    if (flags & XmUpdateVolume) {
+        voice->volume = XmVoiceVolume(channel, song);
+        XmSetTargets(voice);
+    }
+    if (flags & XmUpdatePanning) {
+        int32_t pan = channel->panning;
+        int32_t q = pan + ((128 - std::abs(pan - 128)) / 32) * (channel->panningEnvelope.output - 32);
+        voice->panning = std::clamp(q, 0, 255);
+        XmSetTargets(voice);
+    }
+    if (flags & XmUpdatePitch) {
+        voice->frequency = XmFrequency(channel, song);
+        uint32_t f = uint32_t(std::max(voice->frequency, 100));
+        uint64_t whole = f / XmRate;
+        uint64_t fraction = (uint64_t(f % XmRate) << 32) / XmRate;
+        voice->step = whole << 32 | fraction;
+    }
+    if (flags & XmUpdateResetPosition) {
+        voice->position = 0;
+        voice->startOffset = 0;
+    }
+}
+
+namespace {
+
+// Frames until the voice crosses its next boundary (loop end, sample end, or loop start
+// moving backward); 0 when it already stands on or past it.
+int64_t XmFramesToBoundary(const XmVoice& voice)
+{
+    const XmSample* sample = voice.sample;
+    int64_t distance;
+    if (voice.direction == XmForward) {
+        int64_t loopEnd = XmLoopEnd(sample);
+        int64_t boundary = (voice.position >> 32) > (loopEnd >> 32) ? int64_t(sample->length) << 32 : loopEnd;
+        distance = boundary - voice.position;
+    } else {
+        distance = voice.position - (int64_t(sample->loopStart) << 32);
+    }
+    if (distance <= 0)
+        return 0;
+    // Exact in 64 bits: a pass never ends short of the boundary (which would stall) or
+    // beyond it (which would read past the sample).
+    uint64_t step = voice.step != 0 ? voice.step : 24932236;
+    return int64_t((uint64_t(distance) + step - 1) / step);
+}
+
+void XmSetUpRamp(XmVoice& voice)
+{
+    if (voice.rampFramesLeft > 0 && voice.leftTarget == voice.rampLeftReference &&
+        voice.rightTarget == voice.rampRightReference)
+        return;
+    voice.rampLeftReference = voice.leftTarget;
+    voice.rampRightReference = voice.rightTarget;
+    bool left = voice.leftTarget != voice.currentLeft / 256;
+    bool right = voice.rightTarget != voice.currentRight / 256;
+    constexpr float perFrame = 1.0f / 255.0f / float(XmRampLength);
+    voice.rampLeftStep = left ? (float(voice.leftTarget) - float(voice.currentLeft) / 256.0f) * perFrame : 0.0f;
+    voice.rampRightStep = right ? (float(voice.rightTarget) - float(voice.currentRight) / 256.0f) * perFrame : 0.0f;
+    voice.rampFramesLeft = left || right ? XmRampLength : 0;
+}
+
+// The interpolation weight of a position's fraction, to 24 bits (what a float holds).
+inline float XmWeight(int64_t position)
+{
+    return float(uint32_t(position) >> 8) * (1.0f / 16777216.0f);
+}
+
+inline float XmInterpolate(const int16_t* data, int64_t position)
+{
+    int64_t i = position >> 32;
+    return float(data[i]) + XmWeight(position) * float(data[i + 1] - data[i]);
+}
+
+// Mixes `frames` frames of the voice at constant volume. With SSE2 four frames go per
+// iteration (each one reads its two neighbouring values with one 32-bit load); the rest,
+// and builds without SSE2, two frames per iteration.
+int64_t XmMixSteady(const int16_t* data, int64_t position, int64_t step, float left, float right, float* out,
+                    int32_t frames)
+{
+    int32_t f = 0;
+#if defined(__SSE2__)
+    if (frames >= 4) {
+        const __m128 gain = _mm_setr_ps(left, right, left, right);
+        const __m128 unit = _mm_set1_ps(1.0f / 16777216.0f);
+        const __m128i step4 = _mm_set1_epi32(int32_t(uint32_t(uint64_t(step) * 4)));
+        __m128i fraction = _mm_setr_epi32(int32_t(uint32_t(position)), int32_t(uint32_t(position + step)),
+                                          int32_t(uint32_t(position + 2 * step)),
+                                          int32_t(uint32_t(position + 3 * step)));
+        for (; f + 3 < frames; f += 4) {
+            int32_t pairs[4];
+            for (int k = 0; k < 4; ++k)
+                std::memcpy(&pairs[k], data + ((position + k * step) >> 32), 4);
+            // Built in registers: a 16-byte load of four 4-byte stores would stall.
+            __m128i both = _mm_unpacklo_epi64(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(pairs[0]), _mm_cvtsi32_si128(pairs[1])),
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(pairs[2]), _mm_cvtsi32_si128(pairs[3])));
+            __m128 s0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(both, 16), 16));
+            __m128 s1 = _mm_cvtepi32_ps(_mm_srai_epi32(both, 16));
+            __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fraction, 8)), unit);
+            __m128 s = _mm_add_ps(s0, _mm_mul_ps(t, _mm_sub_ps(s1, s0)));
+            __m128 o0 = _mm_loadu_ps(out);
+            __m128 o1 = _mm_loadu_ps(out + 4);
+            _mm_storeu_ps(out, _mm_add_ps(o0, _mm_mul_ps(_mm_unpacklo_ps(s, s), gain)));
+            _mm_storeu_ps(out + 4, _mm_add_ps(o1, _mm_mul_ps(_mm_unpackhi_ps(s, s), gain)));
+            out += 8;
+            fraction = _mm_add_epi32(fraction, step4);
+            position += 4 * step;
+        }
+    }
+#endif
+    for (; f + 1 < frames; f += 2) {
+        float s0 = XmInterpolate(data, position);
+        position += step;
+        float s1 = XmInterpolate(data, position);
+        position += step;
+        out[0] += s0 * left;
+        out[1] += s0 * right;
+        out[2] += s1 * left;
+        out[3] += s1 * right;
+        out += 4;
+    }
+    if (f < frames) {
+        float s = XmInterpolate(data, position);
+        position += step;
+        out[0] += s * left;
+        out[1] += s * right;
+    }
+    return position;
+}
+
+// Mixes `frames` frames while the volumes move by the ramp steps after every frame.
+int64_t XmMixRamp(const int16_t* data, int64_t position, int64_t step, float& left, float& right, float leftStep,
+                  float rightStep, float* out, int32_t frames)
+{
+    for (int32_t f = 0; f < frames; ++f) {
+        float s = XmInterpolate(data, position);
+        position += step;
+        out[0] += s * left;
+        out[1] += s * right;
+        out += 2;
+        left += leftStep;
+        right += rightStep;
+    }
+    return position;
+}
+
+// Ping-pong: an overshoot past either end is reflected back into the loop (2^-32 inside)
+// and the direction turns; overshoots of many loop lengths are first reduced modulo the
+// round trip.
+void XmReflect(XmVoice& voice, int64_t loopStart, int64_t loopEnd)
+{
+    int64_t roundTrip = 2 * (loopEnd - loopStart);
+    if (voice.direction == XmForward) {
+        voice.position = loopEnd - (voice.position - loopEnd) % roundTrip - 1;
+        voice.direction = XmBackward;
+    } else {
+        voice.position = loopStart + (loopStart - voice.position) % roundTrip - 1;
+        voice.direction = XmForward;
+    }
+    for (;;) {
+        if (voice.position >= loopEnd) {
+            voice.position = loopEnd - (voice.position - loopEnd) - 1;
+            voice.direction = XmBackward;
+        } else if (voice.position < loopStart) {
+            voice.position = loopStart + (loopStart - voice.position) - 1;
+            voice.direction = XmForward;
+        } else {
+            break;
+        }
+    }
+}
+
+void XmCrossBoundary(XmVoice& voice)
+{
+    const XmSample* sample = voice.sample;
+    int64_t loopStart = int64_t(sample->loopStart) << 32;
+    int64_t loopEnd = XmLoopEnd(sample);
+    if (sample->loopMode == XmLoopForward) {
+        if (voice.position >= loopEnd)
+            voice.position = loopStart + (voice.position - loopStart) % (loopEnd - loopStart);
+    } else if (sample->loopMode == XmLoopPingPong) {
+        XmReflect(voice, loopStart, loopEnd);
+    } else {
+        voice.sample = nullptr;
+        voice.position = 0;
+    }
+}
+
+void XmMixVoice(XmVoice& voice, int32_t frameCount, float* destination)
+{
+    int32_t done = 0;
+    while (done < frameCount && voice.sample) {
+        int32_t frames = frameCount - done;
+        int64_t toBoundary = XmFramesToBoundary(voice);
+        bool reachesBoundary = toBoundary <= frames;
+        if (reachesBoundary)
+            frames = int32_t(toBoundary);
+        if (frames > 0) {
+            XmSetUpRamp(voice);
+            int64_t step = int64_t(voice.step);
+            if (voice.direction == XmBackward)
+                step = -step;
+            float* out = destination + 2 * done;
+            const int16_t* data = voice.sample->data;
+            if (voice.rampFramesLeft > 0) {
+                if (voice.rampFramesLeft < frames) {
+                    frames = voice.rampFramesLeft;
+                    reachesBoundary = false;
+                }
+                constexpr float unit = 1.0f / (255.0f * 256.0f);
+                float left = float(voice.currentLeft) * unit;
+                float right = float(voice.currentRight) * unit;
+                voice.position = XmMixRamp(data, voice.position, step, left, right, voice.rampLeftStep,
+                                           voice.rampRightStep, out, frames);
+                voice.currentLeft = int32_t(std::lround(left * 255.0f * 256.0f));
+                voice.currentRight = int32_t(std::lround(right * 255.0f * 256.0f));
+                voice.rampFramesLeft -= frames;
+                if (voice.rampFramesLeft == 0) {
+                    voice.rampLeftStep = voice.rampRightStep = 0.0f;
+                    voice.currentLeft = voice.leftTarget * 256;
+                    voice.currentRight = voice.rightTarget * 256;
+                }
+            } else if (voice.leftTarget == 0 && voice.rightTarget == 0) {
+                // Silent (a faded note on a partner voice, or volume 0): only the position
+                // moves, exactly as mixing would move it.
+                voice.position += step * frames;
+            } else {
+                voice.position = XmMixSteady(data, voice.position, step, float(voice.leftTarget) / 255.0f,
+                                             float(voice.rightTarget) / 255.0f, out, frames);
+            }
+        }
+        if (reachesBoundary)
+            XmCrossBoundary(voice);
+        done += frames;
+    }
+}
+
+} // namespace
+
+void XmMixVoices(int32_t frameCount, float* destination)
+{
+    if (frameCount <= 0)
+        return;
+    for (XmVoice& voice : XmVoices)
+        if (voice.sample)
+            XmMixVoice(voice, frameCount, destination);
+}
+
+void XmConvertBlock(int32_t frameCount, const float* source, int16_t* destination)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // cvtps2dq rounds to nearest even; the pack saturates to the 16-bit range.
+    for (; i + 8 <= 2 * frameCount; i += 8) {
+        __m128i a = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_loadu_ps(source + i), _mm_set1_ps(32767.0f)),
+                                               _mm_set1_ps(-32768.0f)));
+        __m128i b = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_loadu_ps(source + i + 4), _mm_set1_ps(32767.0f)),
+                                               _mm_set1_ps(-32768.0f)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packs_epi32(a, b));
+    }
+#endif
+    for (; i < 2 * frameCount; ++i) {
+        // Adding and taking away 1.5 x 2^23 rounds to the nearest integer, ties to even.
+        float value = std::clamp(source[i], -32768.0f, 32767.0f);
+        float rounded = value + 12582912.0f;
+        destination[i] = int16_t(rounded - 12582912.0f);
+    }
+}
+
+void XmRenderBlock()
+{
+    XmSong* song = XmPlayingSong;
+    int32_t block = XmNextBlock.load(std::memory_order_relaxed);
+    int32_t blockFrames = XmBlockFrames;
+    float* mix = XmMixBuffer + size_t(block) * blockFrames * 2;
+    std::memset(mix, 0, size_t(blockFrames) * 2 * sizeof(float));
+    int32_t left = song->samplesLeftInTick;
+    int32_t done = 0;
+    const float secondsPerFrame = 1.0f / float(XmRate);
+    while (done < blockFrames) {
+        if (left <= 0) {
+            song->tickHandler(song);
+            left = std::max(song->tickLength, 1);
+        }
+        int32_t chunk = std::min(left, blockFrames - done);
+        XmMixVoices(chunk, mix + 2 * done);
+        // Unsigned: the count wraps after 49 days instead of overflowing.
+        song->elapsedMilliseconds =
+            int32_t(uint32_t(song->elapsedMilliseconds) + uint32_t(float(chunk) * secondsPerFrame * 1000.0f));
+        done += chunk;
+        left -= chunk;
+    }
+    XmBlockInfo& info = XmBlockInfos[block];
+    std::atomic_ref<uint8_t>(info.position).store(uint8_t(song->position), std::memory_order_relaxed);
+    info.row = uint8_t(song->row);
+    info.elapsedMilliseconds = song->elapsedMilliseconds;
+    song->samplesLeftInTick = left;
+    int16_t* ring = XmMute.load(std::memory_order_relaxed) ? XmShadowRing : XmOutputRing;
+    XmConvertBlock(blockFrames, mix, ring + size_t(block) * blockFrames * 2);
+    XmNextBlock.store(block + 1 < XmBlockCount ? block + 1 : 0, std::memory_order_release);
+}

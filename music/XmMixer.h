@@ -1,0 +1,43 @@
+// The mixer: mixer voices, the hand-over of channel state to voices, resampling with
+// linear interpolation, volume ramps, loops, and the rendering of one block of the ring.
+// Runs on the audio output thread inside XmRenderBlock.
+#pragma once
+
+#include "XmReplayer.h"
+
+constexpr int XmVoiceCount = 64;
+
+enum XmVoiceDirection : int32_t { XmForward = 1, XmBackward = 2 };
+
+struct XmVoice {
+    int32_t index;          // 0-63; channel i moves between voices i and i + 32
+    int32_t volume;         // 0-127, last from XmUpdateVoice
+    int32_t frequency;      // Hz
+    int32_t panning;        // 0-255 (255: left only)
+    int32_t startOffset;    // frame the next trigger starts at (9xx)
+    XmSample* sample;       // null: idle (not owned)
+    int32_t leftTarget, rightTarget;    // 0-127
+    int64_t position;       // 32.32 fixed point: integer part high, fraction low
+    uint64_t step;          // 32.32 fixed point frames per output frame
+    int32_t direction;      // XmVoiceDirection
+    int32_t rampLeftReference, rampRightReference;
+    int32_t currentLeft, currentRight;  // applied volume x 256
+    float rampLeftStep, rampRightStep;  // per frame, in units of 1/255
+    int32_t rampFramesLeft;
+};
+
+extern XmVoice XmVoices[XmVoiceCount];
+
+// Frames of a volume ramp: 128 at 44.1 kHz.
+constexpr int32_t XmRampLength = XmRate * 128 / 44100;
+
+// Clears every voice, giving each its index and the forward direction.
+void XmResetVoices();
+
+void XmUpdateVoice(XmChannel* channel, XmSample* sample, XmSong* song);
+void XmMixVoices(int32_t frameCount, float* destination);
+void XmConvertBlock(int32_t frameCount, const float* source, int16_t* destination);
+
+// Renders the next block of the ring (XmOutput.h) for the playing song and advances the
+// next block index. Output thread only (or the caller of XmStartRender).
+void XmRenderBlock();

@@ -1,0 +1,237 @@
+// XmStart, XmStop, the output thread, the mute switch and the position query.
+//
+// Threads: the main thread starts, stops, mutes and asks for the position; the output
+// thread owns the song's replay state, the voices, the rings, the mix buffer and the block
+// records while it runs. They share only the atomics below and the position byte of the
+// block records.
+#include "XmOutput.h"
+
+#include "XmMixer.h"
+
+#include <kvPlatform.h>
+#include <kvWaveOut.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+XmSong* XmPlayingSong;
+int32_t XmBlockFrames;
+int32_t XmRingFrames;
+int16_t* XmOutputRing;
+int16_t* XmShadowRing;
+float* XmMixBuffer;
+XmBlockInfo* XmBlockInfos;
+std::atomic<int32_t> XmNextBlock;
+std::atomic<int32_t> XmMute;
+
+namespace {
+
+kvWaveOut* XmDevice;
+kvThread* XmThread;
+std::atomic<bool> XmStopRequest;
+std::atomic<bool> XmBusy;
+std::atomic<bool> XmThreadFinished{true};
+// Mute toggles asked for by the main thread and carried out by the output thread.
+std::atomic<uint32_t> XmMuteRequests;
+std::atomic<uint32_t> XmMuteToggles;
+// The device position (raw, 32 bits) up to which the output thread has rendered.
+std::atomic<uint32_t> XmRenderedUpTo;
+void* XmMixAllocation;
+
+uint32_t XmRingBytes()
+{
+    return uint32_t(XmRingFrames) * 4;
+}
+
+// Flips the switch and moves the ring's sound between the output and the shadow ring.
+void XmToggleMute()
+{
+    int32_t mute = XmMute.load(std::memory_order_relaxed) ^ 1;
+    XmMute.store(mute, std::memory_order_relaxed);
+    if (!XmOutputRing || !XmShadowRing)
+        return;
+    if (mute) {
+        std::memcpy(XmShadowRing, XmOutputRing, XmRingBytes());
+        std::memset(XmOutputRing, 0, XmRingBytes());
+    } else {
+        std::memcpy(XmOutputRing, XmShadowRing, XmRingBytes());
+    }
+}
+
+void XmApplyMuteRequests()
+{
+    uint32_t requested = XmMuteRequests.load(std::memory_order_acquire);
+    uint32_t done = XmMuteToggles.load(std::memory_order_relaxed);
+    for (; done != requested; ++done)
+        XmToggleMute();
+    XmMuteToggles.store(done, std::memory_order_release);
+}
+
+// The part of a start that needs no device: lengths, voices, replay state, block records
+// and buffers.
+bool XmSetUpPlayback()
+{
+    XmBlockFrames = ((XmRate * 20) / 1000 + 3) & ~3;
+    XmRingFrames = XmBlockCount * XmBlockFrames;
+    XmResetVoices();
+    XmResetReplay(XmCurrentSong, XmVoices);
+    XmPlayingSong = XmCurrentSong;
+    XmBlockInfos = static_cast<XmBlockInfo*>(std::calloc(XmBlockCount, sizeof(XmBlockInfo)));
+    XmOutputRing = static_cast<int16_t*>(std::calloc(XmRingBytes(), 1));
+    XmShadowRing = static_cast<int16_t*>(std::calloc(XmRingBytes(), 1));
+    size_t mixBytes = size_t(XmRingFrames) * 8 + 256;
+    XmMixAllocation = std::calloc(mixBytes + 16, 1);
+    XmMixBuffer = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(XmMixAllocation) + 15) & ~uintptr_t(15));
+    XmNextBlock.store(0, std::memory_order_relaxed);
+    XmMuteRequests.store(0, std::memory_order_relaxed);
+    XmMuteToggles.store(0, std::memory_order_relaxed);
+    return XmBlockInfos && XmOutputRing && XmShadowRing && XmMixAllocation;
+}
+
+bool XmCanStart()
+{
+    XmStop();
+    return XmCurrentSong && XmStream.open && XmStream.close && XmStream.read && XmStream.seek && XmStream.tell;
+}
+
+// The block under the play cursor for a device position in bytes.
+int32_t XmCursorBlock(uint64_t bytes)
+{
+    return int32_t(((bytes / 4) % uint64_t(XmRingFrames)) / uint64_t(XmBlockFrames));
+}
+
+// Waits until the output thread has rendered every block the device has left and carried
+// out every mute toggle asked for.
+void XmWaitCaughtUp()
+{
+    if (!XmThread)
+        return;
+    for (;;) {
+        bool rendered = XmRenderedUpTo.load(std::memory_order_acquire) == kvWaveOutPosition(XmDevice);
+        bool muted = XmMuteToggles.load(std::memory_order_acquire) == XmMuteRequests.load(std::memory_order_relaxed);
+        if ((rendered && muted) || XmThreadFinished.load(std::memory_order_acquire))
+            return;
+        kvPlatformSleep(1);
+    }
+}
+
+} // namespace
+
+bool XmStartRender()
+{
+    return XmCanStart() && XmSetUpPlayback();
+}
+
+bool XmStart()
+{
+    if (!XmCanStart())
+        return false;
+    if (!XmSetUpPlayback())
+        return false;
+    XmDevice = kvWaveOutOpen(XmRate);
+    if (!XmDevice)
+        return false;
+    do
+        XmRenderBlock();
+    while (XmNextBlock.load(std::memory_order_relaxed) != 0);
+    kvWaveOutLoop(XmDevice, XmOutputRing, XmRingBytes());
+    XmStopRequest.store(false);
+    XmRenderedUpTo.store(kvWaveOutPosition(XmDevice));
+    // Cleared here rather than by the thread, so that a stop right after the start waits
+    // for a thread that has not yet begun.
+    XmThreadFinished.store(false);
+    XmThread = kvThreadStart(XmOutputThread, nullptr, kvThreadPriority::TimeCritical);
+    if (!XmThread)
+        XmThreadFinished.store(true);
+    return XmThread != nullptr;
+}
+
+void XmOutputThread(void*)
+{
+    XmThreadFinished.store(false);
+    // The device position is 32 bits wide; the thread extends it to 64 so the ring cursor
+    // does not jump when the device count wraps after 2^32 bytes.
+    uint32_t last = kvWaveOutPosition(XmDevice);
+    uint64_t played = last;
+    while (!XmStopRequest.load(std::memory_order_acquire)) {
+        XmApplyMuteRequests();
+        uint32_t now = kvWaveOutPosition(XmDevice);
+        played += uint32_t(now - last);
+        last = now;
+        int32_t cursor = XmCursorBlock(played);
+        while (cursor != XmNextBlock.load(std::memory_order_relaxed) &&
+               !XmStopRequest.load(std::memory_order_acquire)) {
+            XmBusy.store(true);
+            XmRenderBlock();
+            XmBusy.store(false);
+        }
+        XmRenderedUpTo.store(now, std::memory_order_release);
+        kvPlatformSleep(5);
+    }
+    XmThreadFinished.store(true, std::memory_order_release);
+}
+
+void XmWaitWhileRendering()
+{
+    while (XmBusy.load())
+        kvPlatformSleep(0);
+}
+
+bool XmStop()
+{
+    XmStopRequest.store(true);
+    XmWaitWhileRendering();
+    if (XmThread) {
+        while (!XmThreadFinished.load(std::memory_order_acquire))
+            kvPlatformSleep(10);
+        kvThreadJoin(XmThread);
+        XmThread = nullptr;
+    }
+    XmApplyMuteRequests(); // toggles the thread did not get to
+    std::free(XmMixAllocation);
+    XmMixAllocation = nullptr;
+    XmMixBuffer = nullptr;
+    kvWaveOutReset(XmDevice);
+    std::free(XmOutputRing);
+    XmOutputRing = nullptr;
+    XmPlayingSong = nullptr;
+    std::free(XmBlockInfos);
+    XmBlockInfos = nullptr;
+    kvWaveOutClose(XmDevice);
+    XmDevice = nullptr;
+    XmNextBlock.store(0);
+    std::free(XmShadowRing);
+    XmShadowRing = nullptr;
+    return true;
+}
+
+void XmSetMute()
+{
+    if (XmThread)
+        XmMuteRequests.fetch_add(1, std::memory_order_release);
+    else
+        XmToggleMute();
+}
+
+uint8_t XmGetPlayingPosition()
+{
+    if (!XmCurrentSong || !XmBlockInfos)
+        return 0;
+    XmBlockInfo& info = XmBlockInfos[XmNextBlock.load(std::memory_order_relaxed)];
+    return std::atomic_ref<uint8_t>(info.position).load(std::memory_order_relaxed);
+}
+
+bool XmCaptureAdvance(uint32_t frames)
+{
+    if (!kvWaveOutCaptureAdvance(XmDevice, 0))
+        return false;
+    while (frames > 0) {
+        uint32_t chunk = std::min<uint32_t>(frames, uint32_t(XmBlockFrames));
+        XmWaitCaughtUp();
+        kvWaveOutCaptureAdvance(XmDevice, chunk * 4);
+        frames -= chunk;
+    }
+    XmWaitCaughtUp();
+    return true;
+}

@@ -1,0 +1,68 @@
+// Wave output and the song position being heard: one looping ring of 100 blocks on the
+// wave-out device, re-rendered by an output thread block by block as the device leaves
+// each one. Every block carries the song position it holds, so the position query reads
+// what is being heard, about two seconds after the replayer reached it.
+#pragma once
+
+#include "XmSong.h"
+
+#include <atomic>
+
+constexpr int32_t XmBlockCount = 100;
+
+#pragma pack(push, 1)
+struct XmBlockInfo {
+    uint8_t position;       // song position (order index), low byte
+    uint8_t row;            // low byte
+    int32_t elapsedMilliseconds;
+};
+#pragma pack(pop)
+static_assert(sizeof(XmBlockInfo) == 6);
+
+// Playback state, set up by XmStart or XmStartRender and released by XmStop. The ring,
+// the shadow ring, the mix buffer and the records belong to the output thread while it
+// runs.
+extern XmSong* XmPlayingSong;
+extern int32_t XmBlockFrames;              // 884 at 44.1 kHz
+extern int32_t XmRingFrames;               // 100 blocks
+extern int16_t* XmOutputRing;              // ring frames of 16-bit stereo
+extern int16_t* XmShadowRing;              // receives the blocks while muted
+extern float* XmMixBuffer;                 // float stereo, one frame per ring frame
+extern XmBlockInfo* XmBlockInfos;          // one per block
+extern std::atomic<int32_t> XmNextBlock;   // the block rendered next
+extern std::atomic<int32_t> XmMute;        // 0 or 1
+
+// Starts the current song on the wave-out device: pre-renders the whole ring, starts the
+// device and the output thread. False without a current song, without stream callbacks,
+// or when no device opens (the song state and records then stay set up until XmStop).
+bool XmStart();
+
+// Sets up the current song exactly as XmStart does, without a device or thread: the
+// caller renders block by block with XmRenderBlock and reads the ring itself (the
+// xmrender tool, tests).
+bool XmStartRender();
+
+// Stops the thread and the device and frees every playback buffer. Always true.
+bool XmStop();
+
+// Toggles the mute switch. While muted the device plays silence and the blocks go to the
+// shadow ring; switching back restores the ring exactly. During playback the output
+// thread carries the toggle out before its next render.
+void XmSetMute();
+
+// The song position recorded for the block under the play cursor (being heard now); 0
+// without a current song or before XmStart. Main thread.
+uint8_t XmGetPlayingPosition();
+
+// Capture device only: lets the device play `frames` more frames of the ring (they are
+// appended to its WAV file), in steps of at most one block, each after the output thread
+// has caught up. This keeps sound and pictures of a headless capture exactly in step.
+// False when the open device is not the capture device.
+bool XmCaptureAdvance(uint32_t frames);
+
+// Spins while the output thread is inside a block render.
+void XmWaitWhileRendering();
+
+// The output thread's procedure: polls the device position every 5 ms and re-renders
+// every block the device has left.
+void XmOutputThread(void* argument);

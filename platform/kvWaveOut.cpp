@@ -1,0 +1,187 @@
+// Back-end selection, dispatch, and the two back ends without a device: capture (a WAV
+// file, advanced by the caller) and none.
+#include "kvWaveOutDevice.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace {
+
+bool kvSelected;
+kvWaveOutBackend kvSelectedBackend = kvWaveOutBackend::Default;
+std::string kvCapturePath;
+
+kvWaveOutBackend kvBackendFromEnvironment()
+{
+    const char* name = std::getenv("KV_WAVEOUT");
+    if (!name || !*name)
+        return kvWaveOutDefaultDevice();
+    if (std::strcmp(name, "sdl") == 0)
+        return kvWaveOutBackend::Sdl;
+    if (std::strcmp(name, "winmm") == 0)
+        return kvWaveOutBackend::WinMM;
+    if (std::strcmp(name, "capture") == 0)
+        return kvWaveOutBackend::Capture;
+    return kvWaveOutBackend::None; // "none", and any name this build does not know
+}
+
+std::string kvCaptureFile()
+{
+    if (!kvCapturePath.empty())
+        return kvCapturePath;
+    const char* path = std::getenv("KV_WAVEOUT_FILE");
+    return path && *path ? path : "capture.wav";
+}
+
+// --- capture ------------------------------------------------------------------------
+
+struct kvCaptureDevice {
+    kvWaveOut base;
+    FILE* file;
+    uint32_t rate;
+    const uint8_t* ring;
+    uint32_t ringBytes;
+    uint32_t offset;                // next byte of the ring to play
+    uint32_t dataBytes;             // bytes written to the WAV file
+    std::atomic<uint32_t> position; // read by other threads
+};
+
+void kvPut32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+void kvWriteWavHeader(FILE* file, uint32_t rate, uint32_t dataBytes)
+{
+    uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                     1,   0,   2,   0,   0, 0, 0, 0, 0,   0,   0,   0,   4,   0,   16,  0,   'd', 'a', 't', 'a'};
+    kvPut32(h + 4, 36 + dataBytes);
+    kvPut32(h + 24, rate);
+    kvPut32(h + 28, rate * 4);
+    kvPut32(h + 40, dataBytes);
+    std::fseek(file, 0, SEEK_SET);
+    std::fwrite(h, 1, sizeof h, file);
+    std::fseek(file, 0, SEEK_END);
+}
+
+const kvWaveOutOps kvCaptureOps = {
+    [](uint32_t rate) -> kvWaveOut* {
+        FILE* file = std::fopen(kvCaptureFile().c_str(), "wb");
+        if (!file)
+            return nullptr;
+        auto* device = new (std::nothrow) kvCaptureDevice{{&kvCaptureOps, kvWaveOutBackend::Capture}, file, rate,
+                                                           nullptr, 0, 0, 0, {0}};
+        if (!device) {
+            std::fclose(file);
+            return nullptr;
+        }
+        kvWriteWavHeader(file, rate, 0);
+        return &device->base;
+    },
+    [](kvWaveOut* base, const void* ring, uint32_t bytes) {
+        auto* device = reinterpret_cast<kvCaptureDevice*>(base);
+        device->ring = static_cast<const uint8_t*>(ring);
+        device->ringBytes = bytes;
+        device->offset = 0;
+        device->position.store(0, std::memory_order_release);
+    },
+    [](kvWaveOut* base) { return reinterpret_cast<kvCaptureDevice*>(base)->position.load(std::memory_order_acquire); },
+    [](kvWaveOut* base) {
+        auto* device = reinterpret_cast<kvCaptureDevice*>(base);
+        device->ring = nullptr;
+        device->ringBytes = 0;
+    },
+    [](kvWaveOut* base) {
+        auto* device = reinterpret_cast<kvCaptureDevice*>(base);
+        kvWriteWavHeader(device->file, device->rate, device->dataBytes);
+        std::fclose(device->file);
+        delete device;
+    },
+};
+
+// --- none ---------------------------------------------------------------------------
+
+const kvWaveOutOps kvNoneOps = {
+    [](uint32_t) -> kvWaveOut* { return nullptr; },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+const kvWaveOutOps* kvOpsFor(kvWaveOutBackend backend)
+{
+    switch (backend) {
+    case kvWaveOutBackend::Capture: return &kvCaptureOps;
+    case kvWaveOutBackend::None: return &kvNoneOps;
+    default: return kvWaveOutDeviceOps(backend);
+    }
+}
+
+} // namespace
+
+void kvWaveOutSelect(kvWaveOutBackend backend, const char* capturePath)
+{
+    kvSelected = backend != kvWaveOutBackend::Default;
+    kvSelectedBackend = backend;
+    kvCapturePath = capturePath ? capturePath : "";
+}
+
+kvWaveOutBackend kvWaveOutCurrentBackend()
+{
+    return kvSelected ? kvSelectedBackend : kvBackendFromEnvironment();
+}
+
+kvWaveOut* kvWaveOutOpen(uint32_t rate)
+{
+    const kvWaveOutOps* ops = kvOpsFor(kvWaveOutCurrentBackend());
+    return ops ? ops->open(rate) : nullptr;
+}
+
+void kvWaveOutLoop(kvWaveOut* device, const void* ring, uint32_t bytes)
+{
+    if (device)
+        device->ops->loop(device, ring, bytes);
+}
+
+uint32_t kvWaveOutPosition(kvWaveOut* device)
+{
+    return device ? device->ops->position(device) : 0;
+}
+
+void kvWaveOutReset(kvWaveOut* device)
+{
+    if (device)
+        device->ops->reset(device);
+}
+
+void kvWaveOutClose(kvWaveOut* device)
+{
+    if (device)
+        device->ops->close(device);
+}
+
+bool kvWaveOutCaptureAdvance(kvWaveOut* base, uint32_t bytes)
+{
+    if (!base || base->backend != kvWaveOutBackend::Capture)
+        return false;
+    auto* device = reinterpret_cast<kvCaptureDevice*>(base);
+    if (!device->ring)
+        return true;
+    uint32_t left = bytes;
+    while (left > 0) {
+        uint32_t chunk = std::min(left, device->ringBytes - device->offset);
+        std::fwrite(device->ring + device->offset, 1, chunk, device->file);
+        device->dataBytes += chunk;
+        device->offset = (device->offset + chunk) % device->ringBytes;
+        left -= chunk;
+    }
+    device->position.fetch_add(bytes, std::memory_order_release);
+    return true;
+}

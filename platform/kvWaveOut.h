@@ -1,0 +1,46 @@
+// Wave output: one buffer of 16-bit stereo PCM that the device plays as an endless loop,
+// and the number of bytes played so far, counting across loop repetitions (32 bits wide,
+// wrapping like the multimedia wave-out position).
+//
+// Back ends, chosen by kvWaveOutSelect or, when it was not called, by the environment
+// variable KV_WAVEOUT:
+//   sdl      SDL2 audio; the position is what the device has consumed (Linux default)
+//   winmm    the Windows multimedia wave-out device (Windows default)
+//   capture  no device: the position moves only through kvWaveOutCaptureAdvance, and
+//            every byte "played" is appended to a WAV file (KV_WAVEOUT_FILE, default
+//            "capture.wav")
+//   none     opening fails, as when the machine has no sound device
+#pragma once
+
+#include <cstdint>
+
+enum class kvWaveOutBackend { Default, Sdl, WinMM, Capture, None };
+
+struct kvWaveOut;
+
+// Chooses the back end for later opens; capturePath names the capture file (null: the
+// environment's or the default). Call before kvWaveOutOpen.
+void kvWaveOutSelect(kvWaveOutBackend backend, const char* capturePath);
+
+// The back end the next kvWaveOutOpen uses.
+kvWaveOutBackend kvWaveOutCurrentBackend();
+
+// Opens the device for 16-bit stereo PCM at `rate` frames per second. Null on failure.
+kvWaveOut* kvWaveOutOpen(uint32_t rate);
+
+// Starts playing `bytes` bytes at `ring` as an endless loop from its first byte. The
+// buffer must stay valid until kvWaveOutReset or kvWaveOutClose.
+void kvWaveOutLoop(kvWaveOut* device, const void* ring, uint32_t bytes);
+
+// Bytes played since kvWaveOutLoop, across loop repetitions, modulo 2^32.
+uint32_t kvWaveOutPosition(kvWaveOut* device);
+
+// Stops playing; the device no longer touches the buffer afterwards.
+void kvWaveOutReset(kvWaveOut* device);
+
+// Stops and closes the device (null is ignored).
+void kvWaveOutClose(kvWaveOut* device);
+
+// Capture back end only: plays `bytes` more bytes of the loop (appending them to the WAV
+// file) and advances the position. False on any other back end.
+bool kvWaveOutCaptureAdvance(kvWaveOut* device, uint32_t bytes);

@@ -1,0 +1,259 @@
+#include "XmTestSong.h"
+
+#include <gtest/gtest.h>
+
+#include <kvWaveOut.h>
+
+#include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+// Three positions of eight rows with notes on a looped saw, so that every block differs.
+XmTestModule ThreePositionSong()
+{
+    XmTestModule m;
+    m.channels = 2;
+    m.speed = 3;
+    m.orders = {0, 1, 2};
+    for (int p = 0; p < 3; ++p) {
+        m.patterns.emplace_back(8, 2);
+        for (int r = 0; r < 8; r += 2)
+            m.patterns[p].At(r, r % 4 ? 1 : 0) = {uint8_t(37 + 5 * p + r), 1, 0, 0, 0};
+    }
+    XmTestInstrument in;
+    XmTestSample saw;
+    for (int i = 0; i < 64; ++i)
+        saw.pcm.push_back(int16_t(i * 800 - 25600));
+    saw.loopType = 1;
+    saw.loopLength = 64;
+    in.samples.push_back(saw);
+    m.instruments.push_back(in);
+    return m;
+}
+
+struct XmOffline {
+    std::vector<int16_t> pcm;
+    std::vector<XmBlockInfo> records;  // one per block rendered, in order
+};
+
+XmOffline RenderOffline(XmTestSong& song, int blocks)
+{
+    XmOffline result;
+    EXPECT_TRUE(song.StartRender());
+    for (int b = 0; b < blocks; ++b) {
+        int32_t block = XmNextBlock.load();
+        std::vector<int16_t> pcm = song.Render(1);
+        result.pcm.insert(result.pcm.end(), pcm.begin(), pcm.end());
+        result.records.push_back(XmBlockInfos[block]);
+    }
+    XmStop();
+    return result;
+}
+
+std::vector<int16_t> ReadWav(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_GE(bytes.size(), 44u);
+    if (bytes.size() < 44)
+        return {};
+    uint32_t dataBytes = bytes[40] | bytes[41] << 8 | bytes[42] << 16 | uint32_t(bytes[43]) << 24;
+    EXPECT_EQ(dataBytes, bytes.size() - 44);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(bytes[24] | bytes[25] << 8, 44100);
+    std::vector<int16_t> pcm((bytes.size() - 44) / 2);
+    std::memcpy(pcm.data(), bytes.data() + 44, pcm.size() * 2);
+    return pcm;
+}
+
+int ThreadCount()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir))
+            count += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return count;
+}
+
+struct XmOutputFixture : ::testing::Test {
+    std::string path = ::testing::TempDir() + "xm_capture_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
+    XmTestSong song{ThreePositionSong()};
+
+    XmOutputFixture() { kvWaveOutSelect(kvWaveOutBackend::Capture, path.c_str()); }
+    ~XmOutputFixture() override
+    {
+        XmStop();
+        if (XmMute.load())
+            XmSetMute();
+        kvWaveOutSelect(kvWaveOutBackend::Default, nullptr);
+        std::remove(path.c_str());
+    }
+    bool Start()
+    {
+        XmCurrentSong = song.song;
+        return XmStart();
+    }
+};
+
+TEST_F(XmOutputFixture, CaptureHearsExactlyWhatTheRendererMade)
+{
+    const int blocks = 250;
+    XmOffline reference = RenderOffline(song, blocks);
+    ASSERT_TRUE(Start());
+    // Right after the start the whole ring is rendered, and block 0 is being heard.
+    EXPECT_EQ(XmGetPlayingPosition(), reference.records[0].position);
+    const uint32_t frameStep = 735; // one frame of a 60 Hz show
+    uint32_t heard = 0;
+    while (heard + frameStep <= uint32_t(blocks - 1) * 884) {
+        ASSERT_TRUE(XmCaptureAdvance(frameStep));
+        heard += frameStep;
+        ASSERT_EQ(XmGetPlayingPosition(), reference.records[heard / 884].position) << heard;
+    }
+    XmStop();
+    std::vector<int16_t> captured = ReadWav(path);
+    ASSERT_EQ(captured.size(), size_t(heard) * 2);
+    EXPECT_TRUE(std::equal(captured.begin(), captured.end(), reference.pcm.begin()));
+    // The song moved through its positions (and back to 0) while it was heard.
+    // (Each position lasts 8 rows x 3 ticks x 882 frames, about 24 blocks.)
+    EXPECT_EQ(reference.records[30].position, 1);
+    EXPECT_EQ(reference.records[50].position, 2);
+    EXPECT_EQ(reference.records[80].position, 0);
+}
+
+TEST_F(XmOutputFixture, PositionLagsTheReplayerByTheRing)
+{
+    ASSERT_TRUE(Start());
+    // The replayer is already a whole ring (100 blocks, four positions of about 24 blocks)
+    // ahead of what is heard; position 1 is heard from frame 21168 (block 23) on.
+    EXPECT_EQ(XmPlayingSong->position, 1);
+    EXPECT_EQ(XmGetPlayingPosition(), 0);
+    ASSERT_TRUE(XmCaptureAdvance(22 * 884));
+    EXPECT_EQ(XmGetPlayingPosition(), 0);
+    ASSERT_TRUE(XmCaptureAdvance(2 * 884));
+    EXPECT_EQ(XmGetPlayingPosition(), 1);
+}
+
+TEST_F(XmOutputFixture, MutingTwiceRestoresTheSoundExactly)
+{
+    XmOffline reference = RenderOffline(song, 200);
+    ASSERT_TRUE(Start());
+    const uint32_t a = 30000, b = 20000, c = 60000;
+    ASSERT_TRUE(XmCaptureAdvance(a));
+    XmSetMute();
+    ASSERT_TRUE(XmCaptureAdvance(b));
+    EXPECT_EQ(XmGetPlayingPosition(), reference.records[(a + b) / 884].position);
+    XmSetMute();
+    ASSERT_TRUE(XmCaptureAdvance(c));
+    XmStop();
+    std::vector<int16_t> captured = ReadWav(path);
+    ASSERT_EQ(captured.size(), size_t(a + b + c) * 2);
+    EXPECT_TRUE(std::equal(captured.begin(), captured.begin() + 2 * a, reference.pcm.begin()));
+    EXPECT_TRUE(std::all_of(captured.begin() + 2 * a, captured.begin() + 2 * (a + b), [](int16_t v) { return v == 0; }));
+    EXPECT_TRUE(std::equal(captured.begin() + 2 * (a + b), captured.end(), reference.pcm.begin() + 2 * (a + b)));
+}
+
+TEST_F(XmOutputFixture, SoundOffBeforeTheStartKeepsTheTiming)
+{
+    XmOffline reference = RenderOffline(song, 200);
+    XmSetMute();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(XmCaptureAdvance(150 * 884));
+    EXPECT_EQ(XmGetPlayingPosition(), reference.records[150].position);
+    XmStop();
+    std::vector<int16_t> captured = ReadWav(path);
+    ASSERT_EQ(captured.size(), size_t(150 * 884) * 2);
+    EXPECT_TRUE(std::all_of(captured.begin(), captured.end(), [](int16_t v) { return v == 0; }));
+}
+
+TEST_F(XmOutputFixture, StartTwiceAndStopLeaveOneThreadOrNone)
+{
+    int before = ThreadCount();
+    EXPECT_TRUE(XmStop());
+    EXPECT_EQ(ThreadCount(), before);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(ThreadCount(), before + 1);
+    ASSERT_TRUE(XmCaptureAdvance(5000));
+    EXPECT_TRUE(XmStop());
+    EXPECT_TRUE(XmStop());
+    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(XmGetPlayingPosition(), 0);
+    // The second start rewrote the capture from the song's beginning.
+    XmOffline reference = RenderOffline(song, 10);
+    std::vector<int16_t> captured = ReadWav(path);
+    ASSERT_EQ(captured.size(), 10000u);
+    EXPECT_TRUE(std::equal(captured.begin(), captured.end(), reference.pcm.begin()));
+}
+
+TEST_F(XmOutputFixture, FreeingThePlayingSongStopsPlayback)
+{
+    ASSERT_TRUE(Start());
+    int before = ThreadCount();
+    XmFree(song.song);
+    song.song = nullptr;
+    EXPECT_EQ(ThreadCount(), before - 1);
+    EXPECT_EQ(XmCurrentSong, nullptr);
+    EXPECT_EQ(XmPlayingSong, nullptr);
+    EXPECT_EQ(XmGetPlayingPosition(), 0);
+}
+
+TEST_F(XmOutputFixture, NoDeviceNoSongOrNoStreamMeansNoStart)
+{
+    kvWaveOutSelect(kvWaveOutBackend::None, nullptr);
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(XmGetPlayingPosition(), 0);
+    EXPECT_FALSE(XmCaptureAdvance(100));
+    XmStop();
+
+    kvWaveOutSelect(kvWaveOutBackend::Capture, path.c_str());
+    XmCurrentSong = nullptr;
+    EXPECT_FALSE(XmStart());
+    XmStreamCallbacks saved = XmStream;
+    XmStream = {};
+    EXPECT_FALSE(Start());
+    XmStream = saved;
+    EXPECT_TRUE(Start());
+}
+
+TEST(XmWaveOut, BackEndComesFromTheEnvironmentUnlessChosen)
+{
+    kvWaveOutSelect(kvWaveOutBackend::Default, nullptr);
+    setenv("KV_WAVEOUT", "none", 1);
+    EXPECT_EQ(kvWaveOutCurrentBackend(), kvWaveOutBackend::None);
+    EXPECT_EQ(kvWaveOutOpen(44100), nullptr);
+    setenv("KV_WAVEOUT", "capture", 1);
+    EXPECT_EQ(kvWaveOutCurrentBackend(), kvWaveOutBackend::Capture);
+    kvWaveOutSelect(kvWaveOutBackend::None, nullptr);
+    EXPECT_EQ(kvWaveOutCurrentBackend(), kvWaveOutBackend::None);
+    kvWaveOutSelect(kvWaveOutBackend::Default, nullptr);
+    unsetenv("KV_WAVEOUT");
+}
+
+TEST(XmWaveOut, CapturePositionCountsAcrossLoops)
+{
+    std::string path = ::testing::TempDir() + "xm_capture_loop.wav";
+    kvWaveOutSelect(kvWaveOutBackend::Capture, path.c_str());
+    kvWaveOut* device = kvWaveOutOpen(44100);
+    ASSERT_NE(device, nullptr);
+    int16_t ring[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    kvWaveOutLoop(device, ring, sizeof ring);
+    EXPECT_EQ(kvWaveOutPosition(device), 0u);
+    EXPECT_TRUE(kvWaveOutCaptureAdvance(device, 12));
+    EXPECT_TRUE(kvWaveOutCaptureAdvance(device, 12));
+    EXPECT_EQ(kvWaveOutPosition(device), 24u);
+    kvWaveOutReset(device);
+    kvWaveOutClose(device);
+    kvWaveOutSelect(kvWaveOutBackend::Default, nullptr);
+    std::vector<int16_t> pcm = ReadWav(path);
+    EXPECT_EQ(pcm, (std::vector<int16_t>{1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4}));
+    std::remove(path.c_str());
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+// Runs the xmrender tool on modules written by the test.
+#include "XmWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct XmToolRun {
+    int status;
+    std::string out, err;
+};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+struct XmRenderTool : ::testing::Test {
+    // CTest runs the cases as parallel processes: each case keeps to files of its own.
+    std::string dir = ::testing::TempDir() + "xmrender_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string song = dir + "_song.xm";
+    std::string wav = dir + "_out.wav";
+
+    ~XmRenderTool() override
+    {
+        std::remove(song.c_str());
+        std::remove(wav.c_str());
+    }
+    void WriteSong(const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(song, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    XmToolRun Run(const std::string& args)
+    {
+        std::string out = dir + ".out", err = dir + ".err";
+        std::string command = std::string(XMRENDER_PATH) + " " + args + " >" + out + " 2>" + err;
+        int status = std::system(command.c_str());
+        XmToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
+        std::remove(out.c_str());
+        std::remove(err.c_str());
+        return run;
+    }
+};
+
+// Two positions of 4 rows at speed 2, 125 BPM: each position lasts 4 x 2 x 882 frames.
+XmTestModule TwoPositionSong()
+{
+    XmTestModule m;
+    m.speed = 2;
+    m.orders = {0, 1};
+    m.patterns.emplace_back(4, 1);
+    m.patterns.emplace_back(4, 1);
+    m.patterns[0].At(0, 0) = {49, 1, 0, 0, 0};
+    m.patterns[1].At(0, 0) = {53, 1, 0, 0, 0};
+    m.instruments.push_back(XmTestFlatInstrument(64, 9000));
+    return m;
+}
+
+TEST_F(XmRenderTool, RendersUntilTheSongLoopsAndPrintsPositionTimes)
+{
+    WriteSong(TwoPositionSong().Build());
+    XmToolRun run = Run(song + " " + wav + " --mute-check");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("channels:    1"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("patterns:    2"), std::string::npos);
+    EXPECT_NE(run.out.find("instruments: 1"), std::string::npos);
+    EXPECT_NE(run.out.find("position   0 at    0.000 s"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("position   1 at    0.160 s"), std::string::npos) << run.out; // 7056 frames
+    EXPECT_NE(run.out.find("mute check: ok"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, ""); // no progress line when stderr is not a terminal
+    EXPECT_EQ(ReadText(wav).size(), 44u + 2 * 7056 * 4);
+}
+
+TEST_F(XmRenderTool, SecondsAndLoopsSetTheLength)
+{
+    WriteSong(TwoPositionSong().Build());
+    ASSERT_EQ(Run(song + " " + wav + " --seconds 0.5").status, 0);
+    EXPECT_EQ(ReadText(wav).size(), 44u + 22050 * 4);
+    ASSERT_EQ(Run(song + " " + wav + " --loops 3").status, 0);
+    EXPECT_EQ(ReadText(wav).size(), 44u + 3 * 2 * 7056 * 4);
+}
+
+TEST_F(XmRenderTool, BadInputIsOneClearErrorLine)
+{
+    std::vector<uint8_t> damaged = TwoPositionSong().Build();
+    damaged.resize(300);
+    WriteSong(damaged);
+    const std::pair<std::string, std::string> cases[] = {
+        {song + " " + wav, "not an XM module, or damaged"},
+        {dir + "missing.xm " + wav, "cannot read"},
+        {song, "needs SONG.xm and OUT.wav"},
+        {song + " " + wav + " --seconds -1", "--seconds needs a positive number"},
+        {song + " " + wav + " --frobnicate", "unknown option"},
+    };
+    for (const auto& [args, message] : cases) {
+        XmToolRun run = Run(args);
+        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_NE(run.err.find(message), std::string::npos) << args << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    XmToolRun help = Run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: xmrender"), std::string::npos);
+}
+
+TEST_F(XmRenderTool, PlayWithoutADeviceFailsClearly)
+{
+    WriteSong(TwoPositionSong().Build());
+    setenv("KV_WAVEOUT", "none", 1);
+    XmToolRun run = Run("--play " + song);
+    unsetenv("KV_WAVEOUT");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot open the sound device"), std::string::npos) << run.err;
+}
+
+TEST_F(XmRenderTool, PlayRunsUntilTheSongLoops)
+{
+    WriteSong(TwoPositionSong().Build());
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    XmToolRun run = Run("--play " + song);
+    unsetenv("SDL_AUDIODRIVER");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("position   1 heard at"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("the song looped"), std::string::npos) << run.out;
+}
+
+} // namespace
