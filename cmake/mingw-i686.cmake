@@ -1,7 +1,9 @@
 # Cross-compiles the 32-bit Windows executable with mingw-w64 on Debian:
-#   cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DKV_HOST_TOOLS_DIR=build/tools
+#   cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+#         -DKV_HOST_TOOLS_DIR=$PWD/build/tools
 # scripts/windows-setup prepares what it names: the compilers, Wine and its private prefix
-# (KV_WINE_ROOT) and the sysroot with libpng, libjpeg (KV_WIN32_SYSROOT).
+# (KV_WINE_ROOT, default <build>/wine) and the sysroot with libpng and libjpeg
+# (KV_WIN32_SYSROOT, default <build>/sysroot).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
@@ -13,9 +15,8 @@ set(CMAKE_RC_COMPILER ${kv_triple}-windres)
 
 # SSE2 arithmetic as on 64-bit Linux: x87's wider intermediates would round differently on
 # the two targets. (With SSE on, this compiler realigns the stack where Windows leaves it
-# 4-byte aligned.)
-# printf and friends follow C99 (%zu, %lld) in every file, not only where a C++ header
-# happened to ask for it.
+# 4-byte aligned.) printf and friends follow C99 (%zu, %lld) in every file, not only where
+# a C++ header happened to ask for it.
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -D__USE_MINGW_ANSI_STDIO=1")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -D__USE_MINGW_ANSI_STDIO=1")
 

@@ -69,6 +69,8 @@ int32_t XmMemRead(void* destination, int32_t count, void* handle)
         return 0;
     if (int64_t(stream->position) + count >= stream->size)
         count = stream->size - stream->position;
+    if (count <= 0)
+        return 0;
     std::memcpy(destination, stream->data + stream->position, size_t(count));
     stream->position += count;
     return count;

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 XmVoice XmVoices[XmVoiceCount];
 
 void XmResetVoices()
@@ -21,8 +25,6 @@ void XmResetVoices()
 
 namespace {
 
-constexpr int64_t XmOne = int64_t(1) << 32;
-constexpr float XmFraction = 1.0f / 4294967296.0f;
 
 int64_t XmLoopEnd(const XmSample* sample)
 {
@@ -114,8 +116,9 @@ void XmUpdateVoice(XmChannel* channel, XmSample* sample, XmSong* song)
 namespace {
 
 // Frames until the voice crosses its next boundary (loop end, sample end, or loop start
-// moving backward); 0 when it already stands on or past it.
-int64_t XmFramesToBoundary(const XmVoice& voice)
+// moving backward); 0 when it already stands on or past it, more than `frames` when the
+// boundary lies beyond them.
+int64_t XmFramesToBoundary(const XmVoice& voice, int32_t frames)
 {
     const XmSample* sample = voice.sample;
     int64_t distance;
@@ -131,6 +134,8 @@ int64_t XmFramesToBoundary(const XmVoice& voice)
     // Exact in 64 bits: a pass never ends short of the boundary (which would stall) or
     // beyond it (which would read past the sample).
     uint64_t step = voice.step != 0 ? voice.step : 24932236;
+    if (uint64_t(distance) > step * uint64_t(frames))
+        return int64_t(frames) + 1; // the usual case, without a division
     return int64_t((uint64_t(distance) + step - 1) / step);
 }
 
@@ -149,19 +154,59 @@ void XmSetUpRamp(XmVoice& voice)
     voice.rampFramesLeft = left || right ? XmRampLength : 0;
 }
 
-// Mixes `frames` frames of the voice at constant volume, two frames per iteration.
+// The interpolation weight of a position's fraction, to 24 bits (what a float holds).
+inline float XmWeight(int64_t position)
+{
+    return float(uint32_t(position) >> 8) * (1.0f / 16777216.0f);
+}
+
+inline float XmInterpolate(const int16_t* data, int64_t position)
+{
+    int64_t i = position >> 32;
+    return float(data[i]) + XmWeight(position) * float(data[i + 1] - data[i]);
+}
+
+// Mixes `frames` frames of the voice at constant volume. With SSE2 four frames go per
+// iteration (each one reads its two neighbouring values with one 32-bit load); the rest,
+// and builds without SSE2, two frames per iteration.
 int64_t XmMixSteady(const int16_t* data, int64_t position, int64_t step, float left, float right, float* out,
                     int32_t frames)
 {
     int32_t f = 0;
+#if defined(__SSE2__)
+    if (frames >= 4) {
+        const __m128 gain = _mm_setr_ps(left, right, left, right);
+        const __m128 unit = _mm_set1_ps(1.0f / 16777216.0f);
+        const __m128i step4 = _mm_set1_epi32(int32_t(uint32_t(uint64_t(step) * 4)));
+        __m128i fraction = _mm_setr_epi32(int32_t(uint32_t(position)), int32_t(uint32_t(position + step)),
+                                          int32_t(uint32_t(position + 2 * step)),
+                                          int32_t(uint32_t(position + 3 * step)));
+        for (; f + 3 < frames; f += 4) {
+            int32_t pairs[4];
+            for (int k = 0; k < 4; ++k)
+                std::memcpy(&pairs[k], data + ((position + k * step) >> 32), 4);
+            // Built in registers: a 16-byte load of four 4-byte stores would stall.
+            __m128i both = _mm_unpacklo_epi64(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(pairs[0]), _mm_cvtsi32_si128(pairs[1])),
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(pairs[2]), _mm_cvtsi32_si128(pairs[3])));
+            __m128 s0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(both, 16), 16));
+            __m128 s1 = _mm_cvtepi32_ps(_mm_srai_epi32(both, 16));
+            __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fraction, 8)), unit);
+            __m128 s = _mm_add_ps(s0, _mm_mul_ps(t, _mm_sub_ps(s1, s0)));
+            __m128 o0 = _mm_loadu_ps(out);
+            __m128 o1 = _mm_loadu_ps(out + 4);
+            _mm_storeu_ps(out, _mm_add_ps(o0, _mm_mul_ps(_mm_unpacklo_ps(s, s), gain)));
+            _mm_storeu_ps(out + 4, _mm_add_ps(o1, _mm_mul_ps(_mm_unpackhi_ps(s, s), gain)));
+            out += 8;
+            fraction = _mm_add_epi32(fraction, step4);
+            position += 4 * step;
+        }
+    }
+#endif
     for (; f + 1 < frames; f += 2) {
-        int64_t i0 = position >> 32;
-        float t0 = float(uint32_t(position)) * XmFraction;
-        float s0 = data[i0] + t0 * float(data[i0 + 1] - data[i0]);
+        float s0 = XmInterpolate(data, position);
         position += step;
-        int64_t i1 = position >> 32;
-        float t1 = float(uint32_t(position)) * XmFraction;
-        float s1 = data[i1] + t1 * float(data[i1 + 1] - data[i1]);
+        float s1 = XmInterpolate(data, position);
         position += step;
         out[0] += s0 * left;
         out[1] += s0 * right;
@@ -170,9 +215,7 @@ int64_t XmMixSteady(const int16_t* data, int64_t position, int64_t step, float l
         out += 4;
     }
     if (f < frames) {
-        int64_t i = position >> 32;
-        float t = float(uint32_t(position)) * XmFraction;
-        float s = data[i] + t * float(data[i + 1] - data[i]);
+        float s = XmInterpolate(data, position);
         position += step;
         out[0] += s * left;
         out[1] += s * right;
@@ -185,9 +228,7 @@ int64_t XmMixRamp(const int16_t* data, int64_t position, int64_t step, float& le
                   float rightStep, float* out, int32_t frames)
 {
     for (int32_t f = 0; f < frames; ++f) {
-        int64_t i = position >> 32;
-        float t = float(uint32_t(position)) * XmFraction;
-        float s = data[i] + t * float(data[i + 1] - data[i]);
+        float s = XmInterpolate(data, position);
         position += step;
         out[0] += s * left;
         out[1] += s * right;
@@ -245,7 +286,7 @@ void XmMixVoice(XmVoice& voice, int32_t frameCount, float* destination)
     int32_t done = 0;
     while (done < frameCount && voice.sample) {
         int32_t frames = frameCount - done;
-        int64_t toBoundary = XmFramesToBoundary(voice);
+        int64_t toBoundary = XmFramesToBoundary(voice, frames);
         bool reachesBoundary = toBoundary <= frames;
         if (reachesBoundary)
             frames = int32_t(toBoundary);
@@ -274,6 +315,10 @@ void XmMixVoice(XmVoice& voice, int32_t frameCount, float* destination)
                     voice.currentLeft = voice.leftTarget * 256;
                     voice.currentRight = voice.rightTarget * 256;
                 }
+            } else if (voice.leftTarget == 0 && voice.rightTarget == 0) {
+                // Silent (a faded note on a partner voice, or volume 0): only the position
+                // moves, exactly as mixing would move it.
+                voice.position += step * frames;
             } else {
                 voice.position = XmMixSteady(data, voice.position, step, float(voice.leftTarget) / 255.0f,
                                              float(voice.rightTarget) / 255.0f, out, frames);
@@ -298,9 +343,22 @@ void XmMixVoices(int32_t frameCount, float* destination)
 
 void XmConvertBlock(int32_t frameCount, const float* source, int16_t* destination)
 {
-    for (int32_t i = 0; i < 2 * frameCount; ++i) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // cvtps2dq rounds to nearest even; the pack saturates to the 16-bit range.
+    for (; i + 8 <= 2 * frameCount; i += 8) {
+        __m128i a = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_loadu_ps(source + i), _mm_set1_ps(32767.0f)),
+                                               _mm_set1_ps(-32768.0f)));
+        __m128i b = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_loadu_ps(source + i + 4), _mm_set1_ps(32767.0f)),
+                                               _mm_set1_ps(-32768.0f)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packs_epi32(a, b));
+    }
+#endif
+    for (; i < 2 * frameCount; ++i) {
+        // Adding and taking away 1.5 x 2^23 rounds to the nearest integer, ties to even.
         float value = std::clamp(source[i], -32768.0f, 32767.0f);
-        destination[i] = int16_t(std::lrint(value));
+        float rounded = value + 12582912.0f;
+        destination[i] = int16_t(rounded - 12582912.0f);
     }
 }
 

@@ -35,6 +35,8 @@ std::atomic<bool> XmThreadFinished{true};
 // Mute toggles asked for by the main thread and carried out by the output thread.
 std::atomic<uint32_t> XmMuteRequests;
 std::atomic<uint32_t> XmMuteToggles;
+// The device position (raw, 32 bits) up to which the output thread has rendered.
+std::atomic<uint32_t> XmRenderedUpTo;
 void* XmMixAllocation;
 
 uint32_t XmRingBytes()
@@ -66,7 +68,8 @@ void XmApplyMuteRequests()
     XmMuteToggles.store(done, std::memory_order_release);
 }
 
-// Steps 4-8 and 11 of a start: lengths, voices, replay state, records, buffers.
+// The part of a start that needs no device: lengths, voices, replay state, block records
+// and buffers.
 bool XmSetUpPlayback()
 {
     XmBlockFrames = ((XmRate * 20) / 1000 + 3) & ~3;
@@ -105,8 +108,7 @@ void XmWaitCaughtUp()
     if (!XmThread)
         return;
     for (;;) {
-        int32_t cursor = XmCursorBlock(kvWaveOutPosition(XmDevice));
-        bool rendered = XmNextBlock.load(std::memory_order_acquire) == cursor;
+        bool rendered = XmRenderedUpTo.load(std::memory_order_acquire) == kvWaveOutPosition(XmDevice);
         bool muted = XmMuteToggles.load(std::memory_order_acquire) == XmMuteRequests.load(std::memory_order_relaxed);
         if ((rendered && muted) || XmThreadFinished.load(std::memory_order_acquire))
             return;
@@ -135,6 +137,7 @@ bool XmStart()
     while (XmNextBlock.load(std::memory_order_relaxed) != 0);
     kvWaveOutLoop(XmDevice, XmOutputRing, XmRingBytes());
     XmStopRequest.store(false);
+    XmRenderedUpTo.store(kvWaveOutPosition(XmDevice));
     // Cleared here rather than by the thread, so that a stop right after the start waits
     // for a thread that has not yet begun.
     XmThreadFinished.store(false);
@@ -163,6 +166,7 @@ void XmOutputThread(void*)
             XmRenderBlock();
             XmBusy.store(false);
         }
+        XmRenderedUpTo.store(now, std::memory_order_release);
         kvPlatformSleep(5);
     }
     XmThreadFinished.store(true, std::memory_order_release);

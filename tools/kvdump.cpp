@@ -8,6 +8,7 @@
 #include "kvClassTable.h"
 #include "kvContainerLayout.h"
 #include "kvGraphStorage.h"
+#include "kvPrintfFormat.h"
 #include "kvSceneTree.h"
 #include "kvcFileMem.h"
 #include "kvcNamable.h"
@@ -22,6 +23,7 @@
 
 namespace {
 
+std::string Printf(const char* format, ...) KV_PRINTF_FORMAT(1, 2);
 std::string Printf(const char* format, ...)
 {
     char text[512];

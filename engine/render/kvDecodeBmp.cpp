@@ -169,10 +169,12 @@ void kvBmpReadRle(kvImageReader& in, const kvBmpInfo& info, uint8_t* pixels)
     for (int64_t i = 0; i < int64_t(width) * height; ++i)
         std::memcpy(pixels + 4 * i, info.palette[0], 4);
     int32_t x = 0, row = 0; // row counts upward from the bottom
+    // Columns past the right edge are all dropped alike, so x stops at width.
     auto put = [&](uint8_t index) {
-        if (x < width && row < height)
+        if (x < width) {
             std::memcpy(pixels + (int64_t(height - 1 - row) * width + x) * 4, info.palette[index], 4);
-        ++x;
+            ++x;
+        }
     };
     while (row < height && !in.failed) {
         uint8_t count = in.U8();
@@ -187,6 +189,7 @@ void kvBmpReadRle(kvImageReader& in, const kvBmpInfo& info, uint8_t* pixels)
             return;
         } else if (value == 2) {
             x += in.U8();
+            x = x < width ? x : width;
             row += in.U8();
         } else {
             int bytes = rle4 ? (value + 1) / 2 : value;

@@ -91,8 +91,10 @@ int DecodeDds(kvcBitmap* bitmap, kvcBaseFile* file)
     else if (!kvDdsMaskFormat(bits, alpha, red, green, blue, bitmap->format))
         return kvDdsFail(bitmap);
 
+    // A format without a size (an unknown four-character code) or a chain beyond the
+    // size limits holds nothing a texture can use.
     int32_t total = bitmap->TotalSize();
-    if (int64_t(file->size) < kvDdsHeaderBytes + int64_t(total))
+    if (total == 0 || int64_t(file->size) < kvDdsHeaderBytes + int64_t(total))
         return kvDdsFail(bitmap);
     bitmap->bytes.count = 0;
     if (bitmap->bytes.Resize(total) != 0 || file->Seek(kvDdsHeaderBytes, kvSeekStart) != 0

@@ -14,7 +14,7 @@ kvcClassInfo kvcBitmap::Class = {kvClassBitmap, 1, kvBitmapBases, "Bitmap", kvCr
 bool kvImageSizeAllowed(int64_t width, int64_t height, int64_t levels)
 {
     return width > 0 && height > 0 && levels > 0 && width <= kvBitmapMaxSide && height <= kvBitmapMaxSide
-        && levels <= kvBitmapMaxLevels && width * height * levels <= kvBitmapMaxPixels;
+        && levels <= kvBitmapMaxLevels && width * height <= kvBitmapMaxPixels;
 }
 
 kvcBitmap::~kvcBitmap()
@@ -115,7 +115,7 @@ int32_t kvcBitmap::TotalSize() const
     int64_t total = 0;
     for (int32_t level = 0; level < levels; ++level)
         total += LevelSize(level);
-    return int32_t(total);
+    return total <= kvBitmapMaxBytes ? int32_t(total) : 0;
 }
 
 // The decoder that the name's last four characters select, or null.

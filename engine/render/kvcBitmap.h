@@ -15,11 +15,13 @@ enum kvBitmapFlag : uint32_t {
 };
 
 // Limits on what a bitmap may claim, so that stored or decoded sizes never ask for more
-// memory than a texture can sensibly use: each side at most 16384 pixels, at most 32
-// levels, and width x height x levels at most 2^26 pixels (256 MiB of 32-bit pixels).
+// memory than a texture can sensibly use: each side at most 16384 pixels, level 0 at most
+// 2^26 pixels (8192 x 8192), at most 32 levels (so width x height x levels stays below
+// 2^31), and at most 512 MiB for all stored levels together.
 constexpr int32_t kvBitmapMaxSide = 16384;
 constexpr int32_t kvBitmapMaxLevels = 32;
 constexpr int64_t kvBitmapMaxPixels = int64_t(1) << 26;
+constexpr int64_t kvBitmapMaxBytes = int64_t(1) << 29;
 
 // True when an image of this size and level count stays within the limits above.
 bool kvImageSizeAllowed(int64_t width, int64_t height, int64_t levels);

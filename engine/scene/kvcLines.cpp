@@ -1,5 +1,7 @@
 #include "kvcLines.h"
 
+#include "kvSceneIO.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +23,17 @@ kvcLines::~kvcLines()
 kvcClassInfo* kvcLines::GetClass() const
 {
     return &Class;
+}
+
+int kvcLines::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
+{
+    if (header.tag != MakeTag("mesh"))
+        return kvcObject::ReadChunk(header, storage);
+    auto* read = ReadReferenceOf<kvcMesh>(storage, kvClassMesh);
+    if (!read)
+        return 1;
+    SetMesh(read);
+    return 0;
 }
 
 int kvcLines::AppendSegments(const kvLineSegment* source, int32_t count)

@@ -25,6 +25,9 @@ public:
     ~kvcLines() override;
 
     kvcClassInfo* GetClass() const override;
+    // As kvcObject, except that a "mesh" that does not resolve keeps the line mesh the
+    // object has (a line object always has one to draw with).
+    int ReadChunk(const kvChunkHeader& header, kvcStorage* storage) override;
 
     // Main thread, at the frame hand-over: the object's copy, then, when the segments
     // changed, the flattened segments (and bit 5 cleared in the live flags).

@@ -73,7 +73,6 @@ public:
     const kvMatrix* GetPivot() const { return pivot; }
     // pivot x world with a pivot, else the world matrix itself.
     const kvMatrix& GetObjectMatrix() const { return *objectMatrix; }
-    bool HasSeparateObjectMatrix() const { return objectMatrix != &world; }
     kvcNode* GetParent() const { return parent; }
     int32_t ChildCount() const { return children.Count(); }
     kvcNode* Child(int32_t i) const { return children[i]; }

@@ -31,7 +31,8 @@ int kvcSector::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
     bool link = header.tag == MakeTag("link");
     if (link || header.tag == MakeTag("sect")) {
         kvcReference* object = storage->ReadReference();
-        if (!object)
+        // A sector holding itself would never be freed.
+        if (!object || object == static_cast<kvcReference*>(this))
             return 1;
         (link ? links : subSectors).Append(object);
         return 0;

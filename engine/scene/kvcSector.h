@@ -16,7 +16,7 @@ public:
     ~kvcSector() override;
 
     kvcClassInfo* GetClass() const override;
-    // "link", "sect" (1 when unresolved) and "ambi".
+    // "link", "sect" (1 when unresolved or naming the sector itself) and "ambi".
     int ReadChunk(const kvChunkHeader& header, kvcStorage* storage) override;
     void WriteChunks(kvcStorage* storage) override;
     int CopyFrom(kvcReference* source, kvcClonage* clone) override;
@@ -24,7 +24,8 @@ public:
     // render lists (depth-first pre-order, stopping at nested sectors) and the ambient.
     void PrepareRender() override;
 
-    // Kept, written and copied; not used for drawing.
+    // Kept, written and copied; not used for drawing. Both hold counted references, so
+    // that an object named only here stays alive for as long as it is listed.
     kvRefArray<kvcReference> links;
     kvRefArray<kvcReference> subSectors;
 

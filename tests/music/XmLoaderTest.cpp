@@ -203,6 +203,28 @@ TEST(XmLoad, SixteenBitLengthsAreHalved)
     EXPECT_EQ(x->loopMode, XmLoopNone);
 }
 
+TEST(XmLoad, OddByteOfA16BitSampleIsSkipped)
+{
+    // 101 bytes: 50 frames and one byte that still belongs to this sample's data.
+    XmTestSample odd;
+    odd.pcm.assign(50, 300);
+    odd.pcm.push_back(0);
+    odd.byteLengthOverride = 101;
+    XmTestSample next;
+    next.pcm = {1234, 2345};
+    XmTestModule m = OneSampleModule(odd);
+    m.instruments[0].samples.push_back(next);
+    std::vector<uint8_t> bytes = m.Build();
+    bytes.erase(bytes.end() - 5); // the writer wrote 102 bytes: keep 101
+    XmTestSong s(bytes);
+    ASSERT_NE(s.song, nullptr);
+    EXPECT_EQ(s.song->instruments[0].samples[0]->length, 50);
+    const XmSample* second = s.song->instruments[0].samples[1];
+    ASSERT_EQ(second->length, 2);
+    EXPECT_EQ(second->data[0], 1234);
+    EXPECT_EQ(second->data[1], 2345);
+}
+
 TEST(XmLoad, TruncatedSampleKeepsWhatTheFileHolds)
 {
     XmTestSample sample;

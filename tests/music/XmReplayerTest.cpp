@@ -4,6 +4,7 @@
 
 #include <XmReplayer.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -393,6 +394,60 @@ TEST_F(XmChannelFixture, VibratoOffsetsThePeriodBySine)
     }
     // Positions 0, 0, 4, 8, 12, 16 (of 64 per cycle): d = (8 * w) >> 5, two low bits clear.
     EXPECT_EQ(offsets, (std::vector<int>{0, 0, -24, -44, -56, -60}));
+}
+
+TEST_F(XmChannelFixture, PanningSetsTheTargetsAndTheEnvelopeMovesIt)
+{
+    Instrument().panningEnvelope.points = {{0, 32}, {2, 64}};
+    Instrument().panningEnvelope.type = XmEnvelopeOn;
+    Cell(0) = {49, 1, 0, 0x08, 0xFF};   // panning 255: all to the left
+    Cell(1) = {0, 0, 0xC4, 0, 0};       // volume column panning 64
+    Start();
+    Ticks(1);
+    EXPECT_EQ(Voice().panning, 255);
+    EXPECT_EQ(Voice().leftTarget, 127);
+    EXPECT_EQ(Voice().rightTarget, 0);
+    Ticks(6);
+    // 64 + ((128 - |64 - 128|) / 32) x (64 - 32): the envelope has reached its top.
+    EXPECT_EQ(Channel().panningEnvelope.output, 64);
+    EXPECT_EQ(Voice().panning, 64 + 2 * 32);
+}
+
+TEST_F(XmChannelFixture, GlobalVolumeAndItsSlide)
+{
+    Cell(0) = {49, 1, 0, 16, 32};       // G32: half
+    Cell(1) = {0, 0, 0, 17, 0x02};      // H02: -2 per tick after tick 0
+    Start();
+    Ticks(1);
+    EXPECT_EQ(Voice().volume, 63);
+    Ticks(6 + 5);
+    EXPECT_EQ(song->song->globalVolume, 32 - 10);
+}
+
+TEST_F(XmChannelFixture, AutoVibratoSweepsIn)
+{
+    Instrument().vibratoType = 1;       // square: +64 for the first half
+    Instrument().vibratoDepth = 8;
+    Instrument().vibratoSweep = 4;
+    Instrument().vibratoRate = 16;
+    Cell(0) = {49, 1, 0, 0, 0};
+    Start();
+    std::vector<int> offsets;
+    for (int t = 0; t < 6; ++t) {
+        Ticks(1);
+        offsets.push_back(Channel().periodOffset);
+    }
+    // (64 x 8 x sweep counter / 4) >> 6 while the counter runs 0, 1, 2, 3, then 4.
+    EXPECT_EQ(offsets, (std::vector<int>{0, 2, 4, 6, 8, 8}));
+}
+
+TEST_F(XmChannelFixture, InstrumentBeyondTheSongPlaysTheEmptySample)
+{
+    Cell(0) = {49, 9, 0, 0, 0};
+    Start();
+    std::vector<int16_t> out = song->Render(2);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t v) { return v == 0; }));
+    EXPECT_EQ(Voice().sample, nullptr); // the empty sample stopped at once
 }
 
 } // namespace

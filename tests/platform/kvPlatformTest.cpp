@@ -1,8 +1,11 @@
 #include "kvPlatform.h"
+#include "kvProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -68,6 +71,45 @@ INSTANTIATE_TEST_SUITE_P(Both, kvThreadPriorities,
 TEST(kvThread, JoiningNoThreadDoesNothing)
 {
     kvThreadJoin(nullptr);
+}
+
+// Both command interpreters (sh, cmd.exe) know "exit N": the exit code comes back as it
+// stands, not as a wait status.
+TEST(kvProcess, RunCommandReturnsTheExitCode)
+{
+    EXPECT_EQ(kvProcessRunCommand("exit 0"), 0);
+    EXPECT_EQ(kvProcessRunCommand("exit 3"), 3);
+}
+
+TEST(kvProcess, SetEnvironmentSetsReplacesAndRemoves)
+{
+    kvProcessSetEnvironment("KV_PLATFORM_TEST", "one");
+    ASSERT_NE(std::getenv("KV_PLATFORM_TEST"), nullptr);
+    EXPECT_EQ(std::string(std::getenv("KV_PLATFORM_TEST")), "one");
+    kvProcessSetEnvironment("KV_PLATFORM_TEST", "two");
+    EXPECT_EQ(std::string(std::getenv("KV_PLATFORM_TEST")), "two");
+    kvProcessSetEnvironment("KV_PLATFORM_TEST", nullptr);
+    EXPECT_EQ(std::getenv("KV_PLATFORM_TEST"), nullptr);
+}
+
+void WaitForRelease(void* raw)
+{
+    auto* release = static_cast<std::atomic<bool>*>(raw);
+    while (!release->load())
+        kvPlatformSleep(1);
+}
+
+TEST(kvProcess, ThreadCountSeesAThreadWhileItRuns)
+{
+    const int before = kvProcessThreadCount();
+    ASSERT_GT(before, 0);
+    std::atomic<bool> release{false};
+    kvThread* thread = kvThreadStart(WaitForRelease, &release, kvThreadPriority::Normal);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(kvProcessThreadCount(), before + 1);
+    release.store(true);
+    kvThreadJoin(thread);
+    EXPECT_EQ(kvProcessThreadCount(), before);
 }
 
 } // namespace

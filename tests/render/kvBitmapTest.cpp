@@ -81,6 +81,12 @@ TEST_F(BitmapTest, ClaimedSizesBeyondTheLimitsGiveNoImage)
     bitmap->height = 1 << 20;
     EXPECT_EQ(bitmap->TotalSize(), 0);
     EXPECT_EQ(bitmap->LevelData(0), nullptr);
+    bitmap->width = bitmap->height = 8192;
+    bitmap->format = kvFmtA32B32G32R32F; // 1 GiB for level 0 alone
+    EXPECT_EQ(bitmap->TotalSize(), 0);
+    bitmap->format = kvFmtDXT1; // a whole 8192 x 8192 chain is fine
+    bitmap->mipCount = 14;
+    EXPECT_EQ(bitmap->TotalSize(), 44739256);
     bitmap->width = bitmap->height = 16;
     bitmap->mipCount = 1000;
     EXPECT_EQ(bitmap->TotalSize(), 0);

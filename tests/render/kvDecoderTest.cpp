@@ -140,6 +140,9 @@ TEST_F(DecoderTest, DdsRejectsBadHeadersAndHugeSizes)
     ExpectFails(DecodeDds, kvFixture::Dds(100000, 100000, 0, {}, {}), "huge level 0");
     ExpectFails(DecodeDds, kvFixture::Dds(16, 16, 5000, {}, {}), "mip count beyond the limit");
     ExpectFails(DecodeDds, Bytes(good.begin(), good.begin() + 60), "cut header");
+    kvFixture::DdsLayout unknownCode;
+    unknownCode.fourCC = kvFourCC('A', 'T', 'I', '2');
+    ExpectFails(DecodeDds, kvFixture::Dds(4, 4, 0, unknownCode, Bytes(16, 0)), "unknown four-character code");
 }
 
 TEST_F(DecoderTest, TgaDepthsCompressionAndOrigins)
@@ -360,6 +363,17 @@ TEST_F(DecoderTest, JpegSequentialAndProgressive)
         ExpectPixels(bitmap, 24, 16, pixels, 64, progressive ? "progressive" : "sequential");
         bitmap->Release();
     }
+}
+
+TEST_F(DecoderTest, JpegGreyComesOutAsGreyPixels)
+{
+    Bytes pixels = kvFixture::Pattern(16, 8, false);
+    Bytes expected = pixels;
+    for (size_t i = 0; i < expected.size(); i += 4)
+        expected[i] = expected[i + 2] = expected[i + 1];
+    kvcBitmap* bitmap = Decode(DecodeJpeg, kvFixture::Jpeg(16, 8, false, pixels, true));
+    ExpectPixels(bitmap, 16, 8, expected, 8, "grey");
+    bitmap->Release();
 }
 
 TEST_F(DecoderTest, JpegDamagedFilesFail)

@@ -88,6 +88,8 @@ TEST_F(kvSceneTest, DamagedContainersLoadSafely)
          {{kvClassNode, {}},
           {kvClassMultiAnim, {{"posk", Refs({0, 0})}, {"node", {0, 0, 0, 0, 1, 0}}, kvRefChunk("clok", 7),
                               {"rotk", Refs({0, 1, 2})}}}}},
+        {"sector linking itself (a cycle that would never be freed)",
+         {{kvClassSector, {kvRefChunk("link", 0), kvRefChunk("sect", 0)}}, {kvClassScene, {kvRefChunk("chld", 0)}}}},
         {"folded track inside a folded track",
          {{kvClassKeysPoint3fLinear, {}}, {kvClassKeysPoint3fLinearFold, {kvRefChunk("keys", 0)}},
           {kvClassKeysPoint3fLinearFold, {kvRefChunk("keys", 1)}}}},
@@ -101,6 +103,19 @@ TEST_F(kvSceneTest, DamagedContainersLoadSafely)
         EXPECT_FALSE(saved.empty());
         root->Release();
     }
+}
+
+TEST_F(kvSceneTest, LinesKeepTheirLineMeshWhenTheStoredOneDoesNotResolve)
+{
+    kvcReference* root = kvLoad(kvContainerOf({{kvClassNode, {}}, {kvClassLines, {kvRefChunk("mesh", 0)}}}));
+    ASSERT_NE(root, nullptr);
+    auto* lines = static_cast<kvcObject*>(root);
+    ASSERT_NE(lines->GetMesh(), nullptr);
+    EXPECT_TRUE(IsKindOf(lines->GetMesh()->GetClass(), kvClassMeshLines));
+    kvcReference* again = kvRoundTrip(root);
+    ASSERT_NE(again, nullptr);
+    again->Release();
+    root->Release();
 }
 
 TEST_F(kvSceneTest, WrongClassReferencesAreDropped)

@@ -127,6 +127,11 @@ TEST_F(kvSceneTest, EveryClassRoundTripsByteForByte)
     auto* control = static_cast<kvcPosRotScl*>(node->GetController());
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(static_cast<kvcKeysPoint3fLinear*>(control->GetPosition())->keys.count, 3);
+    auto* object = static_cast<kvcObject*>(copy->FindNode("object"));
+    ASSERT_EQ(object->MaterialCount(), 2);
+    EXPECT_EQ(object->Material(0)->GetClass()->id, uint32_t(kvClassMaterialStandard));
+    EXPECT_EQ(object->Material(1)->GetClass()->id, uint32_t(kvClassMaterial));
+    EXPECT_FLOAT_EQ(object->GetMesh()->sphere.radius, 4);
     auto* skin = static_cast<kvcSkin*>(FirstOfClass(copy, kvClassSkin));
     ASSERT_NE(skin, nullptr);
     ASSERT_EQ(skin->bones.Count(), 1);
@@ -155,7 +160,7 @@ TEST_F(kvSceneTest, EveryClassRoundTripsByteForByte)
     scene->Release();
 }
 
-TEST_F(kvSceneTest, ChunksAreWrittenInDesignedOrder)
+TEST_F(kvSceneTest, ChunksAreWrittenInTheirStoredOrder)
 {
     kvcScene* scene = BuildEveryClass();
     EXPECT_EQ(kvRecordTags(kvSave(scene)),

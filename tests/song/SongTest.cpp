@@ -47,7 +47,8 @@ TEST_F(Song, TimelineMeetsTheFadeAndTheRestart)
 // loader and replayer on them.
 TEST_F(Song, UsesTheFormatsFeatures)
 {
-    bool bits8 = false, bits16 = false, forward = false, pingpong = false, sustain = false, panning = false,
+    bool bits8 = false, bits16 = false, forward = false, pingpong = false, sustain = false, panningLoop = false,
+         panningSustain = false,
          fadeout = false, vibrato = false, relative = false;
     for (const XmcInstrument& in : module_.instruments) {
         for (const XmcSample& s : in.samples) {
@@ -58,11 +59,13 @@ TEST_F(Song, UsesTheFormatsFeatures)
             relative |= s.relativeNote != 0;
         }
         sustain |= (in.volume.type & kXmcEnvSustain) != 0;
-        panning |= (in.panning.type & kXmcEnvOn) != 0;
+        panningLoop |= (in.panning.type & kXmcEnvLoop) != 0;
+        panningSustain |= (in.panning.type & kXmcEnvSustain) != 0;
         fadeout |= in.fadeout != 0;
         vibrato |= in.vibratoDepth != 0;
     }
-    EXPECT_TRUE(bits8 && bits16 && forward && pingpong && sustain && panning && fadeout && vibrato && relative);
+    EXPECT_TRUE(bits8 && bits16 && forward && pingpong && sustain && panningLoop && panningSustain && fadeout && vibrato
+        && relative);
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST(XmcSynth, DrumsEndOnSilenceAtTheirRate)
     p.drum = true;
     p.rate = 16726;
     p.lengthMs = 300;
-    p.tone = {100, 180, 50, 30, 100};
+    p.sweep = {100, 180, 50, 30, 100};
     p.noise = {30, 0, 5, 4000, 300};
     p.drive = 20;
     p.peak = 80;

@@ -194,7 +194,7 @@ Bytes Png(int width, int height, int colorType, const Bytes& pixels)
     return out;
 }
 
-Bytes Jpeg(int width, int height, bool progressive, const Bytes& pixels)
+Bytes Jpeg(int width, int height, bool progressive, const Bytes& pixels, bool grey)
 {
     jpeg_compress_struct compress;
     jpeg_error_mgr errors;
@@ -205,8 +205,8 @@ Bytes Jpeg(int width, int height, bool progressive, const Bytes& pixels)
     jpeg_mem_dest(&compress, &buffer, &size);
     compress.image_width = JDIMENSION(width);
     compress.image_height = JDIMENSION(height);
-    compress.input_components = 3;
-    compress.in_color_space = JCS_RGB;
+    compress.input_components = grey ? 1 : 3;
+    compress.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&compress);
     jpeg_set_quality(&compress, 95, TRUE);
     if (progressive)
@@ -216,6 +216,10 @@ Bytes Jpeg(int width, int height, bool progressive, const Bytes& pixels)
     while (compress.next_scanline < compress.image_height) {
         const uint8_t* p = &pixels[size_t(compress.next_scanline) * width * 4];
         for (int x = 0; x < width; ++x) {
+            if (grey) {
+                row[x] = p[4 * x + 1];
+                continue;
+            }
             row[3 * x] = p[4 * x + 2];
             row[3 * x + 1] = p[4 * x + 1];
             row[3 * x + 2] = p[4 * x];

@@ -31,7 +31,8 @@ Bytes Bmp(int width, int height, int bits, const Bytes& pixels);
 // pattern's distinct colours, at most 256).
 Bytes Png(int width, int height, int colorType, const Bytes& pixels);
 
-// JPEG through libjpeg at quality 95, optionally progressive.
-Bytes Jpeg(int width, int height, bool progressive, const Bytes& pixels);
+// JPEG through libjpeg at quality 95, optionally progressive; grey stores the green
+// channel as a one-component image.
+Bytes Jpeg(int width, int height, bool progressive, const Bytes& pixels, bool grey = false);
 
 } // namespace kvFixture

@@ -261,6 +261,8 @@ bool ParseIntList(const Line& line, std::vector<int>& out, std::string& error)
             return b.Bad("'" + w + "' is not a detune in millionths (-500000..500000)");
         out.push_back(int(v));
     }
+    if (out.size() > 16)
+        return b.Bad("detune lists at most 16 oscillators");
     return !out.empty() || b.Bad("detune needs at least one oscillator");
 }
 
@@ -279,9 +281,9 @@ bool ApplyLine(const Line& line, XmcInstrumentText& t, std::string& error)
             && b.Int("drive", 0, 100, p.drive) && b.Narrow("seed", 1, 0x7FFFFFFF, p.seed);
     }
     if (k == "sweep")
-        return b.Only({"level", "from", "to", "time", "decay"}) && b.Int("level", 0, 100, p.tone.level)
-            && b.Int("from", 1, 20000, p.tone.fromHz) && b.Int("to", 1, 20000, p.tone.toHz)
-            && b.Int("time", 0, 10000, p.tone.sweepMs) && b.Int("decay", 0, 10000, p.tone.decayMs);
+        return b.Only({"level", "from", "to", "time", "decay"}) && b.Int("level", 0, 100, p.sweep.level)
+            && b.Int("from", 1, 20000, p.sweep.fromHz) && b.Int("to", 1, 20000, p.sweep.toHz)
+            && b.Int("time", 0, 10000, p.sweep.sweepMs) && b.Int("decay", 0, 10000, p.sweep.decayMs);
     if (k == "noise")
         return b.Only({"level", "attack", "decay", "lowpass", "highpass"}) && b.Int("level", 0, 100, p.noise.level)
             && b.Int("attack", 0, 1000, p.noise.attackMs) && b.Int("decay", 0, 10000, p.noise.decayMs)
@@ -304,6 +306,8 @@ bool ApplyLine(const Line& line, XmcInstrumentText& t, std::string& error)
             && b.Int("time", 0, 20000, p.cutoffMs);
     if (k == "partial") {
         XmcPartial q;
+        if (p.partials.size() == 16)
+            return b.Bad("at most 16 partials");
         if (!b.Only({"ratio", "level", "decay"}) || !b.Int("ratio", 1, 64000000, q.ratio)
             || !b.Int("level", 0, 100, q.level) || !b.Int("decay", 0, 20000, q.decayMs))
             return false;

@@ -107,8 +107,8 @@ void RenderDrum(const XmcPatch& p, std::vector<int64_t>& out)
     const int64_t n = Frames(p.lengthMs, p.rate);
     out.assign(size_t(n), 0);
 
-    const XmcSweepLayer& t = p.tone;
-    Decay sweep(t.sweepMs, p.rate), toneLevel(t.decayMs, p.rate);
+    const XmcSweepLayer& t = p.sweep;
+    Decay fall(t.sweepMs, p.rate), toneLevel(t.decayMs, p.rate);
     const int64_t incFrom = PhaseStep(t.fromHz, p.rate), incTo = PhaseStep(t.toHz, p.rate);
     uint32_t phase = 0;
 
@@ -123,7 +123,7 @@ void RenderDrum(const XmcPatch& p, std::vector<int64_t>& out)
     for (int64_t i = 0; i < n; ++i) {
         int64_t v = 0;
         if (t.level) {
-            const int64_t inc = incTo + (((incFrom - incTo) * sweep.Next()) >> 30);
+            const int64_t inc = incTo + (((incFrom - incTo) * fall.Next()) >> 30);
             v += (Sine(phase) * ((Percent(t.level) * toneLevel.Next()) >> 30)) >> 30;
             phase += uint32_t(inc);
         }
@@ -282,17 +282,24 @@ bool DrumRate(int rate, int8_t& relativeNote)
 
 } // namespace
 
-int XmcSynthesize(const XmcPatch& p, XmcSample& s)
+int XmcSynthesize(const XmcPatch& p, XmcSample& s, std::string* error)
 {
-    if ((p.bits != 8 && p.bits != 16) || p.peak < 1 || p.peak > 100)
+    auto fail = [error](const char* why) {
+        if (error)
+            *error = why;
         return -1;
+    };
+    if ((p.bits != 8 && p.bits != 16) || p.peak < 1 || p.peak > 100)
+        return fail("bits must be 8 or 16 and peak 1..100");
     std::vector<int64_t> v;
     s.bits = p.bits;
     s.loop = kXmcLoopNone;
     s.loopStart = s.loopLength = 0;
     if (p.drum) {
-        if (!DrumRate(p.rate, s.relativeNote) || p.lengthMs < 1 || p.lengthMs > 10000)
-            return -1;
+        if (!DrumRate(p.rate, s.relativeNote))
+            return fail("a drum's rate is 8363, 16726 or 33452");
+        if (p.lengthMs < 1 || p.lengthMs > 10000)
+            return fail("a drum's length is 1..10000 ms");
         s.finetune = 0;
         RenderDrum(p, v);
         Saturate(v, p.drive);
@@ -302,9 +309,10 @@ int XmcSynthesize(const XmcPatch& p, XmcSample& s)
     }
 
     const int octaves = Log2(p.period);
-    if (p.period < 16 || p.period > 512 || (1 << octaves) != p.period || p.harmonics < 1
-        || p.detune.empty() || p.loopPeriods < 1)
-        return -1;
+    if (p.period < 16 || p.period > 512 || (1 << octaves) != p.period)
+        return fail("a tone's period is a power of two from 16 to 512");
+    if (p.harmonics < 1 || p.detune.empty() || p.detune.size() > 16 || p.partials.size() > 16 || p.loopPeriods < 1)
+        return fail("a tone needs 1..16 oscillators, at most 16 partials, a harmonic and a loop period");
     // Period 32 is one cycle at 8363 Hz sample rate; finetune 2 brings C-4 to 261.6 Hz.
     s.relativeNote = int8_t(12 * (octaves - 5));
     s.finetune = 2;
@@ -329,8 +337,14 @@ int XmcSynthesize(const XmcPatch& p, XmcSample& s)
         freezeAt = n;
         break;
     }
-    if (n < 2 || n > 1 << 20 || s.loopStart < 0 || (p.loop != kXmcLoopNone && s.loopLength < 2))
-        return -1;
+    if (n < 2 || n > 1 << 20)
+        return fail("a tone lasts 2 to 2^20 frames (set its length, or its loop)");
+    if (p.loop == kXmcLoopPingPong && s.loopLength < 2)
+        return fail("a ping-pong loop must start before the tone's end");
+    // Bounds the running time: every frame sums every harmonic of every oscillator.
+    const int64_t harmonics = std::min(p.harmonics, p.period / 2 - 1);
+    if (n * (int64_t(p.detune.size()) * harmonics + int64_t(p.partials.size())) > 400000000)
+        return fail("too many frames x oscillators x harmonics (at most 4e8)");
     s.loop = p.loop;
     RenderTone(p, rate, n, freezeAt, v);
     Saturate(v, p.drive);

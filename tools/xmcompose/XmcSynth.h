@@ -4,6 +4,7 @@
 #pragma once
 #include "XmcModule.h"
 
+#include <string>
 #include <vector>
 
 // A sine whose pitch falls exponentially from fromHz towards toHz (time constant sweepMs)
@@ -39,7 +40,7 @@ struct XmcPatch {
     // Drums: rendered at rate Hz and played at that rate by note C-4.
     int rate = 33452;
     int lengthMs = 0;
-    XmcSweepLayer tone;
+    XmcSweepLayer sweep;
     XmcNoiseLayer noise;
 
     // Tones: one cycle of the base pitch lasts period frames (a power of two, 16-512), which
@@ -58,5 +59,6 @@ struct XmcPatch {
 };
 
 // Renders the patch into sample: data, loop, bits, relative note and finetune. The other
-// sample fields are left as they are. Returns 0, or -1 for parameters out of range.
-int XmcSynthesize(const XmcPatch& patch, XmcSample& sample);
+// sample fields are left as they are. Returns 0, or -1 for parameters out of range (with
+// the reason in error when given).
+int XmcSynthesize(const XmcPatch& patch, XmcSample& sample, std::string* error = nullptr);

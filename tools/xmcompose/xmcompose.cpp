@@ -44,9 +44,8 @@ int main(int argc, char** argv)
         return 1;
     }
     for (XmcInstrumentText& t : instruments) {
-        if (XmcSynthesize(t.patch, t.instrument.samples[0]) != 0) {
-            std::fprintf(stderr, "xmcompose: instrument %s: synthesis settings out of range\n",
-                t.instrument.name.c_str());
+        if (XmcSynthesize(t.patch, t.instrument.samples[0], &error) != 0) {
+            std::fprintf(stderr, "xmcompose: instrument %s: %s\n", t.instrument.name.c_str(), error.c_str());
             return 1;
         }
         module.instruments.push_back(t.instrument);

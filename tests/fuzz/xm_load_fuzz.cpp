@@ -1,0 +1,23 @@
+// libFuzzer target: XmLoad on arbitrary bytes, then three seconds of rendering of
+// whatever loaded.
+#include <XmMixer.h>
+#include <XmOutput.h>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 0x7FFFFFFF)
+        return 0;
+    XmInstallMemoryStream(data, int32_t(size));
+    XmSong* song = XmLoad();
+    if (!song)
+        return 0;
+    XmCurrentSong = song;
+    if (XmStartRender())
+        for (int block = 0; block < 150; ++block)
+            XmRenderBlock();
+    XmFree(song);
+    return 0;
+}
