@@ -128,6 +128,11 @@ TEST_F(kvD3D9Device, PrimitiveTypesFromBuffersAndMemory)
     const kvRhwColor line[2] = {{4, 10, 0.5f, 1, kvGreen}, {60, 10, 0.5f, 1, kvGreen}};
     device->SetFVF(kvRhwColorFvf);
     ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof line[0]), D3D_OK);
+    // Drawing from memory leaves stream 0 unset.
+    IDirect3DVertexBuffer9* stream = reinterpret_cast<IDirect3DVertexBuffer9*>(1);
+    UINT offset = 0, stride = 0;
+    ASSERT_EQ(device->GetStreamSource(0, &stream, &offset, &stride), D3D_OK);
+    EXPECT_EQ(stream, nullptr);
     std::vector<uint32_t> pixels = ReadPixels();
     EXPECT_EQ(pixels[10 * kvTestSize + 30], 0x00FF00u);
     EXPECT_EQ(pixels[9 * kvTestSize + 30], 0u);

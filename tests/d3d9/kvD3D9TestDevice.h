@@ -181,8 +181,9 @@ protected:
         pp.EnableAutoDepthStencil = TRUE;
         pp.AutoDepthStencilFormat = D3DFMT_D24S8;
         pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        // Mixed vertex processing and multithreaded, as the graphics device asks for.
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window,
-                                    D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &device),
+                                    D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &device),
                   D3D_OK);
         ASSERT_EQ(device->CreateOffscreenPlainSurface(kvTestSize, kvTestSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
                                                       &readback, nullptr),

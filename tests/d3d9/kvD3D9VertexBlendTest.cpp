@@ -37,6 +37,9 @@ TEST_F(kvD3D9Device, BlendedPositionsFollowTheirWeightsAndPalette)
     for (int i = 0; i < 256; ++i)
         device->SetTransform(D3DTS_WORLDMATRIX(i), &palette[i]);
     PlainState();
+    // The palette is a software-processing feature on most hardware: blend as the skinned
+    // objects do.
+    device->SetSoftwareVertexProcessing(TRUE);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const uint8_t sets[3][4] = {{200, 17, 255, 3}, {9, 128, 64, 31}, {77, 250, 1, 140}};
@@ -97,6 +100,7 @@ TEST_F(kvD3D9Device, BlendedPositionsFollowTheirWeightsAndPalette)
     }
     device->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
     device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE);
+    device->SetSoftwareVertexProcessing(FALSE);
 }
 
 TEST_F(kvD3D9Device, BlendingOffUsesTheWorldMatrixAlone)
