@@ -40,8 +40,9 @@ TEST_F(kvD3D9Device, CreatedOnOneThreadDrawnOnAnother)
             device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
             block->Apply();
             drawn = device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
-            device->Present(nullptr, nullptr, nullptr, nullptr);
+            // Read before Present: a discarding Present leaves the back buffer undefined.
             centre = Pixel(32, 32);
+            device->Present(nullptr, nullptr, nullptr, nullptr);
             busy.store(0, std::memory_order_release);
         });
         while (busy.load(std::memory_order_acquire))
