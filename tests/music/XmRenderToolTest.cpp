@@ -1,4 +1,5 @@
 // Runs the xmrender tool on modules written by the test.
+#include "XmTempFile.h"
 #include "XmWriter.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,8 @@ std::string ReadText(const std::string& path)
 }
 
 struct XmRenderTool : ::testing::Test {
-    std::string dir = ::testing::TempDir();
-    std::string song = dir + "xmrender_song.xm";
-    std::string wav = dir + "xmrender_out.wav";
+    std::string song = XmTempPath("xmrender_song.xm");
+    std::string wav = XmTempPath("xmrender_out.wav");
 
     ~XmRenderTool() override
     {
@@ -41,7 +41,7 @@ struct XmRenderTool : ::testing::Test {
     }
     XmToolRun Run(const std::string& args)
     {
-        std::string out = dir + "xmrender.out", err = dir + "xmrender.err";
+        std::string out = XmTempPath("xmrender.out"), err = XmTempPath("xmrender.err");
         std::string command = std::string(XMRENDER_PATH) + " " + args + " >" + out + " 2>" + err;
         int status = std::system(command.c_str());
         XmToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
@@ -96,7 +96,7 @@ TEST_F(XmRenderTool, BadInputIsOneClearErrorLine)
     WriteSong(damaged);
     const std::pair<std::string, std::string> cases[] = {
         {song + " " + wav, "not an XM module, or damaged"},
-        {dir + "missing.xm " + wav, "cannot read"},
+        {XmTempPath("missing.xm") + " " + wav, "cannot read"},
         {song, "needs SONG.xm and OUT.wav"},
         {song + " " + wav + " --seconds -1", "--seconds needs a positive number"},
         {song + " " + wav + " --frobnicate", "unknown option"},
