@@ -2,13 +2,12 @@
 // that a person can look at what the decoders produce.
 //   kvimage IN.{dds,tga,bmp,png,jpg} OUT.png
 #include "kvClassTable.h"
+#include "kvPngWriter.h"
 #include "kvcBitmap.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <png.h>
 
 namespace {
 
@@ -138,29 +137,6 @@ bool ToRgba(kvcBitmap& bitmap, Pixels& out)
     return true;
 }
 
-bool WritePng(const char* path, int width, int height, Pixels& rgba)
-{
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info;
-    if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-            PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < height; ++y)
-            png_write_row(png, &rgba[size_t(y) * width * 4]);
-        png_write_end(png, nullptr);
-    } else {
-        ok = false;
-    }
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && ok;
-}
-
 int Usage(std::FILE* out, int code)
 {
     std::fprintf(out, "usage: kvimage IN OUT.png\n"
@@ -189,7 +165,7 @@ int main(int argc, char** argv)
     } else if (!ToRgba(*bitmap, rgba)) {
         std::fprintf(stderr, "kvimage: %s: pixel format %u cannot be shown\n", argv[1], bitmap->format);
         code = 1;
-    } else if (!WritePng(argv[2], bitmap->width, bitmap->height, rgba)) {
+    } else if (!kvWritePng(argv[2], bitmap->width, bitmap->height, rgba.data())) {
         std::fprintf(stderr, "kvimage: cannot write %s\n", argv[2]);
         code = 1;
     } else {

@@ -1,12 +1,34 @@
 #include "kvDirect3DClasses.h"
 
+#include "kvcDxnsCamera.h"
+#include "kvcDxnsFramePicture.h"
+#include "kvcDxnsFrameText.h"
 #include "kvcDxnsGfx.h"
+#include "kvcDxnsMaterialStandard.h"
+#include "kvcDxnsMeshEx.h"
+#include "kvcDxnsObject.h"
+#include "kvcDxnsScene.h"
+#include "kvcDxnsSector.h"
+#include "kvcDxnsTexture.h"
+#include "kvcDxnsTextureFont.h"
+#include "kvcDxnsTextureRender.h"
 
 #include <iterator>
 
 // Group 2, in class-id order; each record overrides its single neutral base.
 static kvcClassInfo* const kvDirect3DRecords[] = {
+    &kvcDxnsScene::Class,
     &kvcDxnsGfx::Class,
+    &kvcDxnsTexture::Class,
+    &kvcDxnsMeshEx::Class,
+    &kvcDxnsMaterialStandard::Class,
+    &kvcDxnsObject::Class,
+    &kvcDxnsCamera::Class,
+    &kvcDxnsFramePicture::Class,
+    &kvcDxnsSector::Class,
+    &kvcDxnsFrameText::Class,
+    &kvcDxnsTextureFont::Class,
+    &kvcDxnsTextureRender::Class,
 };
 
 int RegisterDirect3DClasses(const kvDisplaySettings& settings)

@@ -1,0 +1,34 @@
+// kvcDxnsFrameText: the Direct3D text frame. Each line of the render copy has a vertex
+// buffer of glyph quads, rebuilt (in part) only in the frame after the line changed, and
+// drawn through the device's shared quad index buffer.
+#pragma once
+
+#include "kvArray.h"
+#include "kvD3D9.h"
+#include "kvcFrameText.h"
+
+// A line's buffer and the number of glyph quads it was made for.
+struct kvTextBuffer {
+    IDirect3DVertexBuffer9* buffer; // owned, or null
+    int32_t quads;
+};
+
+class kvcDxnsFrameText : public kvcFrameText {
+public:
+    static kvcClassInfo Class;
+
+    ~kvcDxnsFrameText() override;
+
+    kvcClassInfo* GetClass() const override;
+    // Releases every line's buffer (the font goes with the shared textures). Main thread,
+    // render side idle.
+    int ReleaseDeviceObjects(int releaseOwned) override;
+    // Render side only.
+    void DrawFrame() override;
+
+    kvArray<kvTextBuffer> buffers; // one per render line
+
+private:
+    // Rewrites what changed of a line in its buffer. Render side only.
+    void UpdateLine(const kvTextLine& line, const kvcTextureFont* font, kvTextBuffer& slot, uint32_t changes) const;
+};

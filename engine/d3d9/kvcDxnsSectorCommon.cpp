@@ -1,0 +1,77 @@
+#include "kvcDxnsSectorCommon.h"
+
+#include "kvDxnsDevice.h"
+#include "kvcLight.h"
+#include "kvcObject.h"
+#include "kvcSector.h"
+
+constexpr int32_t kvDeviceLights = 8;
+
+static D3DCOLORVALUE kvColorValue(const kvColor& c)
+{
+    return {c.r, c.g, c.b, c.a};
+}
+
+// A point or spot light sits at the translation row and does not fade with distance.
+static void kvPointGeometry(const float* m, D3DLIGHT9* out)
+{
+    out->Position = {m[12], m[13], m[14]};
+    out->Range = 1e10f;
+    out->Attenuation0 = 1;
+}
+
+int kvcDxnsSectorCommon::FillLight(const kvcLight* light, D3DLIGHT9* out)
+{
+    *out = {};
+    out->Diffuse = out->Specular = kvColorValue(light->colour);
+    const float* m = light->drawnMatrix.m;
+    const D3DVECTOR direction = {-m[8], -m[9], -m[10]};
+    switch (light->GetClass()->id) {
+    case kvClassLightDirectional:
+        out->Type = D3DLIGHT_DIRECTIONAL;
+        out->Direction = direction;
+        return 1;
+    case kvClassLightOmni:
+        out->Type = D3DLIGHT_POINT;
+        kvPointGeometry(m, out);
+        return 1;
+    case kvClassLightSpot: {
+        const auto* spot = static_cast<const kvcLightSpot*>(light);
+        out->Type = D3DLIGHT_SPOT;
+        kvPointGeometry(m, out);
+        out->Direction = direction;
+        out->Falloff = 1;
+        out->Theta = spot->cone[0];
+        out->Phi = spot->cone[1];
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+void kvcDxnsSectorCommon::DrawSector(kvcSector* sector, kvcScene* scene, const kvPlane* frustumPlanes)
+{
+    IDirect3DDevice9* device = kvDxnsDevice();
+    const int32_t lightCount = sector->lights.Count();
+    if (lightCount > 0) {
+        const int32_t used = lightCount < kvDeviceLights ? lightCount : kvDeviceLights;
+        for (int32_t i = 0; i < used; ++i) {
+            // A light of no known kind has no device record: its slot is switched off
+            // rather than left lighting with whatever the slot held before.
+            D3DLIGHT9 light;
+            const BOOL known = FillLight(sector->lights[i], &light);
+            if (known)
+                device->SetLight(DWORD(i), &light);
+            device->LightEnable(DWORD(i), known);
+        }
+        for (int32_t i = used; i < kvDeviceLights; ++i)
+            device->LightEnable(DWORD(i), FALSE);
+    }
+    for (kvcObject* object : sector->objects)
+        if (!IsKindOf(object->GetClass(), kvClassLines))
+            object->Render(scene, frustumPlanes);
+    for (kvcObject* object : sector->objects)
+        if (IsKindOf(object->GetClass(), kvClassLines))
+            object->Render(scene, frustumPlanes);
+}

@@ -1,0 +1,19 @@
+// kvcDxnsSectorCommon: the drawing of one sector, shared by the Direct3D scene and sector.
+// It sets up to eight of the sector's lights and draws its visible objects, solid ones
+// before line objects.
+#pragma once
+
+class kvcLight;
+class kvcScene;
+class kvcSector;
+struct kvPlane;
+struct D3DLIGHT9;
+
+class kvcDxnsSectorCommon {
+public:
+    // Lights, then solid objects, then line objects, through the frustum. Render side only.
+    static void DrawSector(kvcSector* sector, kvcScene* scene, const kvPlane* frustumPlanes);
+    // The device light of a light node, by its exact class: 1, or 0 for a light of no
+    // known kind (only its colours are filled). Render side only.
+    static int FillLight(const kvcLight* light, D3DLIGHT9* out);
+};

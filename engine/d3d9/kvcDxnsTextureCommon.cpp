@@ -1,0 +1,89 @@
+#include "kvcDxnsTextureCommon.h"
+
+#include "kvDxnsDevice.h"
+#include "kvcBaseTexture.h"
+#include "kvcBitmap.h"
+#include "kvcDxnsTextureRender.h"
+
+#include <algorithm>
+#include <cstring>
+
+IDirect3DTexture9* kvDeviceTextureOf(const kvcBaseTexture* texture)
+{
+    if (!texture)
+        return nullptr;
+    if (auto* common = dynamic_cast<const kvcDxnsTextureCommon*>(texture))
+        return common->deviceTexture;
+    if (IsKindOf(texture->GetClass(), kvClassDxnsTextureRender))
+        return static_cast<const kvcDxnsTextureRender*>(texture)->deviceTexture;
+    return nullptr;
+}
+
+void kvcDxnsTextureCommon::ReleaseDeviceTexture()
+{
+    if (deviceTexture)
+        deviceTexture->Release();
+    deviceTexture = nullptr;
+}
+
+static int32_t kvSide(int32_t side, int32_t level)
+{
+    return std::max(side >> level, 1);
+}
+
+int kvcDxnsTextureCommon::FillLevel(kvcBitmap* bitmap, int32_t level)
+{
+    const uint8_t* source = bitmap->LevelData(level);
+    if (!source)
+        return -1;
+    IDirect3DSurface9* surface = nullptr;
+    if (FAILED(deviceTexture->GetSurfaceLevel(UINT(level), &surface)))
+        return 3;
+    D3DLOCKED_RECT locked = {};
+    if (FAILED(surface->LockRect(&locked, nullptr, 0))) {
+        surface->Release();
+        return 3;
+    }
+    auto* destination = static_cast<uint8_t*>(locked.pBits);
+    const int32_t pitch = bitmap->LevelPitch(level);
+    if (kvFormatBlockBytes(bitmap->format)) {
+        // The whole compressed level at once; never more than the device's level holds
+        // (the two may count blocks of sides that are not multiples of 4 differently).
+        const int32_t blockRows = (kvSide(bitmap->height, level) + 3) / 4;
+        const int32_t room = blockRows * locked.Pitch;
+        std::memcpy(destination, source, size_t(std::min(pitch, room)));
+    } else {
+        const int32_t rows = kvSide(bitmap->height, level);
+        const size_t rowBytes = size_t(std::min(pitch, int32_t(locked.Pitch)));
+        for (int32_t row = 0; row < rows; ++row)
+            std::memcpy(destination + size_t(row) * size_t(locked.Pitch), source + size_t(row) * size_t(pitch),
+                        rowBytes);
+    }
+    const HRESULT unlocked = surface->UnlockRect();
+    surface->Release();
+    return FAILED(unlocked) ? 3 : 0;
+}
+
+int kvcDxnsTextureCommon::UploadBitmap(kvcBitmap* bitmap)
+{
+    if (deviceTexture)
+        return 0;
+    if (!bitmap || !bitmap->LevelData(0))
+        return -1;
+    kvcDxnsGfx* gfx = kvDxnsGfx();
+    if (!gfx || gfx->CreateDeviceTexture(bitmap->width, bitmap->height, bitmap->mipCount, D3DFORMAT(bitmap->format),
+                                         D3DPOOL_MANAGED, &deviceTexture) != 0) {
+        deviceTexture = nullptr;
+        return 3;
+    }
+    // A full chain is generated from level 0; otherwise every stored level is copied (the
+    // bitmap holds as many as it asked the device for).
+    const int32_t levels =
+        bitmap->mipCount == 0 ? 1 : std::min(int32_t(deviceTexture->GetLevelCount()), bitmap->LevelCount());
+    for (int32_t level = 0; level < levels; ++level)
+        if (int result = FillLevel(bitmap, level); result != 0)
+            return result;
+    if (bitmap->mipCount == 0)
+        deviceTexture->GenerateMipSubLevels();
+    return 0;
+}
