@@ -31,7 +31,9 @@ constexpr float kvShowEnd = 1500;
 constexpr float kvKeyStep = 10;   // frames between keys of the sampled tracks
 constexpr int kvCrystalCount = 12;
 constexpr float kvPi = 3.14159265f;
-constexpr uint32_t kvObjectFlags = 0x1D; // visible, counter-clockwise culling
+// Visible, with the device's clockwise culling: the view's z flip turns these right-handed,
+// counter-clockwise fronts into Direct3D's clockwise ones.
+constexpr uint32_t kvObjectFlags = 0x01;
 
 kvVec3 Add(kvVec3 a, kvVec3 b)
 {
@@ -155,8 +157,8 @@ kvcMeshEx* MakeCrystalMesh(float w, float h)
     kvVec3 ring[4] = {{w, 0, 0}, {0, 0, -w}, {-w, 0, 0}, {0, 0, w}};
     for (int i = 0; i < 4; ++i) {
         kvVec3 a = ring[i], b = ring[(i + 1) % 4];
-        AddFace(mesh, top, b, a);
-        AddFace(mesh, bottom, a, b);
+        AddFace(mesh, top, a, b);
+        AddFace(mesh, bottom, b, a);
     }
     mesh->sphere = {0, 0, 0, h > w ? h : w};
     return mesh;
