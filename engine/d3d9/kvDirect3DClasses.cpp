@@ -4,11 +4,15 @@
 #include "kvcDxnsFramePicture.h"
 #include "kvcDxnsFrameText.h"
 #include "kvcDxnsGfx.h"
+#include "kvcDxnsLines.h"
 #include "kvcDxnsMaterialStandard.h"
 #include "kvcDxnsMeshEx.h"
+#include "kvcDxnsMeshLines.h"
+#include "kvcDxnsMeshSkinEx.h"
 #include "kvcDxnsObject.h"
 #include "kvcDxnsScene.h"
 #include "kvcDxnsSector.h"
+#include "kvcDxnsSkin.h"
 #include "kvcDxnsTexture.h"
 #include "kvcDxnsTextureFont.h"
 #include "kvcDxnsTextureRender.h"
@@ -25,9 +29,13 @@ static kvcClassInfo* const kvDirect3DRecords[] = {
     &kvcDxnsObject::Class,
     &kvcDxnsCamera::Class,
     &kvcDxnsFramePicture::Class,
+    &kvcDxnsMeshSkinEx::Class,
+    &kvcDxnsSkin::Class,
     &kvcDxnsSector::Class,
     &kvcDxnsFrameText::Class,
     &kvcDxnsTextureFont::Class,
+    &kvcDxnsMeshLines::Class,
+    &kvcDxnsLines::Class,
     &kvcDxnsTextureRender::Class,
 };
 

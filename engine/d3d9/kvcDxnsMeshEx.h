@@ -7,11 +7,6 @@
 #include "kvD3D9.h"
 #include "kvcMeshEx.h"
 
-class kvcDxnsObjectCommon;
-class kvcMaterial;
-class kvcObject;
-struct kvVertexFormat;
-
 class kvcDxnsMeshEx : public kvcMeshEx {
 public:
     static kvcClassInfo Class;
@@ -27,10 +22,4 @@ public:
     int ReleaseDeviceObjects(int releaseOwned) override;
 
     kvArray<IDirect3DVertexBuffer9*> vertexBuffers; // owned, one per subset built
-
-private:
-    int BuildSubset(kvcObject* object, kvcDxnsObjectCommon* common, int32_t slot);
-    // Writes the corners of the slot's faces into the locked buffer.
-    void FillVertices(uint8_t* out, const kvcMaterial* material, const kvVertexFormat& format, int32_t slot,
-                      int32_t slots) const;
 };
