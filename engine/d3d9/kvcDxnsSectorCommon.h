@@ -3,11 +3,12 @@
 // before line objects.
 #pragma once
 
+#include "kvD3D9.h"
+
 class kvcLight;
 class kvcScene;
 class kvcSector;
 struct kvPlane;
-struct D3DLIGHT9;
 
 class kvcDxnsSectorCommon {
 public:
