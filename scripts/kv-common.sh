@@ -1,32 +1,72 @@
 # Shared by the set-up scripts: checks (and, as root, installs) the Debian packages listed
-# in scripts/debian-packages.txt.
+# in scripts/debian-packages.txt or another list of the same form.
 
 kv_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# kv_missing_packages [LIST]: the packages of LIST (default scripts/debian-packages.txt)
+# that are not installed.
 kv_missing_packages() {
-  local package
+  local list=${1:-$kv_root/scripts/debian-packages.txt} package
   while read -r package; do
     package=${package%%#*}
     package=${package//[[:space:]]/}
     [ -n "$package" ] || continue
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || printf '%s ' "$package"
-  done < "$kv_root/scripts/debian-packages.txt"
+  done < "$list"
 }
 
+# Several builds may share one machine: apt-get runs under one lock.
+kv_apt() {
+  DEBIAN_FRONTEND=noninteractive flock /tmp/apt.lock apt-get "$@"
+}
+
+kv_require_root() {
+  [ "$(id -u)" -eq 0 ] && return 0
+  echo "$1. As root, run:" >&2
+  echo "  $2" >&2
+  exit 1
+}
+
+# kv_require_packages [LIST]: installs what LIST is missing, or tells how.
 kv_require_packages() {
   local missing
-  missing=$(kv_missing_packages)
+  missing=$(kv_missing_packages "${1:-}")
   [ -n "$missing" ] || return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing Debian packages. Install them with:" >&2
-    echo "  sudo apt-get install -y --no-install-recommends $missing" >&2
-    exit 1
-  fi
+  kv_require_root "Missing Debian packages" "apt-get install -y --no-install-recommends $missing"
   echo "Installing Debian packages: $missing"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+  kv_apt update -qq
+  kv_apt install -y -qq --no-install-recommends $missing
+}
+
+# kv_configure BUILD FLAGS...: configures BUILD quietly, showing the log only when it fails.
+kv_configure() {
+  local build=$1
+  shift
+  cmake -S "$kv_root" -B "$kv_root/$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" \
+    > "$kv_root/$build.configure.log" 2>&1 || { cat "$kv_root/$build.configure.log"; exit 1; }
+}
+
+# Prepares build-win32/: the toolchain, sysroot and Wine prefix (scripts/windows-setup),
+# the native build's generator tools that the cross build runs, and the configuration.
+kv_configure_windows() {
+  "$kv_root/scripts/windows-setup" "$kv_root/build-win32"
+  [ -f "$kv_root/build/CMakeCache.txt" ] || kv_configure build
+  cmake --build "$kv_root/build" -j "$(kv_jobs)" --target kv_host_tools
+  kv_configure build-win32 -DCMAKE_TOOLCHAIN_FILE="$kv_root/cmake/mingw-i686.cmake" \
+    -DKV_HOST_TOOLS_DIR="$kv_root/build/tools" -DKV_BUILD_BENCH=OFF
 }
 
 kv_jobs() {
-  nproc 2>/dev/null || echo 2
+  local jobs
+  jobs=$(nproc 2>/dev/null || echo 2)
+  echo $((jobs < 6 ? jobs : 6))
+}
+
+# kv_wine_env ROOT: points Wine (and the Mesa and font caches under it) at the private
+# prefix and home folder inside ROOT, so that nothing is written to the user's home.
+kv_wine_env() {
+  export WINEPREFIX=$1/prefix WINEARCH=win32 HOME=$1/home
+  export XDG_CACHE_HOME=$1/home/.cache XDG_CONFIG_HOME=$1/home/.config XDG_DATA_HOME=$1/home/.local/share
+  export MESA_SHADER_CACHE_DISABLE=true WINEDEBUG=${KV_WINEDEBUG:--all}
+  export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
 }

@@ -6,6 +6,7 @@
 // themselves live in arrays; its owner calls Free.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +32,7 @@ struct kvArray {
     // old count (the index of the first new element), or -1 with the array unchanged.
     int32_t Reserve(int32_t n)
     {
-        if (n < 0 || count > std::numeric_limits<int32_t>::max() - n)
+        if (n < 0 || count > std::numeric_limits<int32_t>::max() - n || !FitsInAnObject(n))
             return -1;
         int32_t needed = count + n;
         if (needed > capacity && !Grow(needed))
@@ -95,6 +96,13 @@ struct kvArray {
     }
 
 private:
+    // Whether n elements fit in one object; on a 32-bit target a count that the int32_t
+    // limit allows can still be more bytes than the address space holds.
+    static bool FitsInAnObject(int32_t n)
+    {
+        return uint64_t(n) * sizeof(T) <= uint64_t(PTRDIFF_MAX);
+    }
+
     bool Grow(int32_t needed)
     {
         int64_t doubled = int64_t(capacity) * 2;

@@ -22,8 +22,11 @@ int kvcFileMem::Open(const void* source, int32_t argument)
     data = static_cast<const uint8_t*>(source);
     if (!data)
         return 2;
+    // A negative size would let positions run below the block: it opens nothing.
+    if (argument <= 0)
+        return 2;
     size = argument;
-    return size > 0 ? 0 : 2;
+    return 0;
 }
 
 void kvcFileMem::Close()

@@ -3,6 +3,7 @@
 #include "kvPlatform.h"
 #include "kvcBaseTexture.h"
 #include "kvcBaseTimer.h"
+#include "kvcScene.h"
 
 #include <cstring>
 
@@ -34,6 +35,24 @@ void kvcGfx::WaitIdle() const
 {
     while (IsBusy())
         kvPlatformSleep(0);
+}
+
+void kvcGfx::RenderScene(kvcScene* scene, float* timeOut)
+{
+    WaitIdle();
+    if (timer)
+        timer->Tick();
+    if (scene) {
+        scene->PrepareRender();
+        busy.store(1, std::memory_order_release);
+        scene->DrawScene();
+    }
+    if (timer)
+        timer->Tick();
+    ++frameCount;
+    busy.store(0, std::memory_order_release);
+    if (timeOut)
+        *timeOut = timer ? timer->delta : 0;
 }
 
 kvcBaseTexture* kvcGfx::ShareTexture(kvcBaseTexture* texture)

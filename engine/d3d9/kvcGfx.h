@@ -12,6 +12,7 @@
 class kvcBaseTexture;
 class kvcBaseTimer;
 class kvcRenderable;
+class kvcScene;
 
 struct kvRect {
     float left, top, right, bottom;
@@ -26,6 +27,10 @@ public:
 
     kvcClassInfo* GetClass() const override;
 
+    // Hands one frame over, on the main thread: the scene's PrepareRender once the render
+    // side is idle, then its DrawScene. The neutral device draws synchronously. When
+    // timeOut is not null it receives the device timer's delta in seconds.
+    virtual void RenderScene(kvcScene* scene, float* timeOut);
     // The device's shared instance of texture: the same object if listed, else the first
     // listed one of the same name, else texture itself, appended with a reference.
     virtual kvcBaseTexture* ShareTexture(kvcBaseTexture* texture);

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <kvWaveOut.h>
+#include <kvProcess.h>
 
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -69,17 +69,6 @@ std::vector<int16_t> ReadWav(const std::string& path)
     std::vector<int16_t> pcm((bytes.size() - 44) / 2);
     std::memcpy(pcm.data(), bytes.data() + 44, pcm.size() * 2);
     return pcm;
-}
-
-int ThreadCount()
-{
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(dir))
-            count += entry->d_name[0] != '.';
-        closedir(dir);
-    }
-    return count;
 }
 
 struct XmOutputFixture : ::testing::Test {
@@ -175,16 +164,16 @@ TEST_F(XmOutputFixture, SoundOffBeforeTheStartKeepsTheTiming)
 
 TEST_F(XmOutputFixture, StartTwiceAndStopLeaveOneThreadOrNone)
 {
-    int before = ThreadCount();
+    int before = kvProcessThreadCount();
     EXPECT_TRUE(XmStop());
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(kvProcessThreadCount(), before);
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Start());
-    EXPECT_EQ(ThreadCount(), before + 1);
+    EXPECT_EQ(kvProcessThreadCount(), before + 1);
     ASSERT_TRUE(XmCaptureAdvance(5000));
     EXPECT_TRUE(XmStop());
     EXPECT_TRUE(XmStop());
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(kvProcessThreadCount(), before);
     EXPECT_EQ(XmGetPlayingPosition(), 0);
     // The second start rewrote the capture from the song's beginning.
     XmOffline reference = RenderOffline(song, 10);
@@ -196,10 +185,10 @@ TEST_F(XmOutputFixture, StartTwiceAndStopLeaveOneThreadOrNone)
 TEST_F(XmOutputFixture, FreeingThePlayingSongStopsPlayback)
 {
     ASSERT_TRUE(Start());
-    int before = ThreadCount();
+    int before = kvProcessThreadCount();
     XmFree(song.song);
     song.song = nullptr;
-    EXPECT_EQ(ThreadCount(), before - 1);
+    EXPECT_EQ(kvProcessThreadCount(), before - 1);
     EXPECT_EQ(XmCurrentSong, nullptr);
     EXPECT_EQ(XmPlayingSong, nullptr);
     EXPECT_EQ(XmGetPlayingPosition(), 0);
@@ -226,15 +215,15 @@ TEST_F(XmOutputFixture, NoDeviceNoSongOrNoStreamMeansNoStart)
 TEST(XmWaveOut, BackEndComesFromTheEnvironmentUnlessChosen)
 {
     kvWaveOutSelect(kvWaveOutBackend::Default, nullptr);
-    setenv("KV_WAVEOUT", "none", 1);
+    kvProcessSetEnvironment("KV_WAVEOUT", "none");
     EXPECT_EQ(kvWaveOutCurrentBackend(), kvWaveOutBackend::None);
     EXPECT_EQ(kvWaveOutOpen(44100), nullptr);
-    setenv("KV_WAVEOUT", "capture", 1);
+    kvProcessSetEnvironment("KV_WAVEOUT", "capture");
     EXPECT_EQ(kvWaveOutCurrentBackend(), kvWaveOutBackend::Capture);
     kvWaveOutSelect(kvWaveOutBackend::None, nullptr);
     EXPECT_EQ(kvWaveOutCurrentBackend(), kvWaveOutBackend::None);
     kvWaveOutSelect(kvWaveOutBackend::Default, nullptr);
-    unsetenv("KV_WAVEOUT");
+    kvProcessSetEnvironment("KV_WAVEOUT", nullptr);
 }
 
 TEST(XmWaveOut, CapturePositionCountsAcrossLoops)

@@ -1,6 +1,7 @@
 // Runs the xmrender tool on modules written by the test.
 #include "XmTempFile.h"
 #include "XmWriter.h"
+#include "kvProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -43,8 +43,7 @@ struct XmRenderTool : ::testing::Test {
     {
         std::string out = XmTempPath("xmrender.out"), err = XmTempPath("xmrender.err");
         std::string command = std::string(XMRENDER_PATH) + " " + args + " >" + out + " 2>" + err;
-        int status = std::system(command.c_str());
-        XmToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
+        XmToolRun run{kvProcessRunCommand(command.c_str()), ReadText(out), ReadText(err)};
         std::remove(out.c_str());
         std::remove(err.c_str());
         return run;
@@ -115,9 +114,9 @@ TEST_F(XmRenderTool, BadInputIsOneClearErrorLine)
 TEST_F(XmRenderTool, PlayWithoutADeviceFailsClearly)
 {
     WriteSong(TwoPositionSong().Build());
-    setenv("KV_WAVEOUT", "none", 1);
+    kvProcessSetEnvironment("KV_WAVEOUT", "none");
     XmToolRun run = Run("--play " + song);
-    unsetenv("KV_WAVEOUT");
+    kvProcessSetEnvironment("KV_WAVEOUT", nullptr);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot open the sound device"), std::string::npos) << run.err;
 }
@@ -125,9 +124,13 @@ TEST_F(XmRenderTool, PlayWithoutADeviceFailsClearly)
 TEST_F(XmRenderTool, PlayRunsUntilTheSongLoops)
 {
     WriteSong(TwoPositionSong().Build());
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // SDL's dummy driver plays without sound hardware; Windows has no such device, and
+    // Wine without a sound server has none at all.
+    kvProcessSetEnvironment("SDL_AUDIODRIVER", "dummy");
     XmToolRun run = Run("--play " + song);
-    unsetenv("SDL_AUDIODRIVER");
+    kvProcessSetEnvironment("SDL_AUDIODRIVER", nullptr);
+    if (run.status == 1 && run.err.find("cannot open the sound device") != std::string::npos)
+        GTEST_SKIP() << "no sound device: " << run.err;
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("position   1 heard at"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("the song looped"), std::string::npos) << run.out;

@@ -4,19 +4,29 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
-#include <unistd.h>
 
 struct XmTempFolder {
     std::string path;
     XmTempFolder()
     {
-        std::string pattern = ::testing::TempDir() + "xm_tests_XXXXXX";
-        const char* made = mkdtemp(pattern.data());
-        path = made ? std::string(made) + "/" : ::testing::TempDir();
+        std::random_device random;
+        std::error_code error;
+        for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+            std::string candidate = ::testing::TempDir() + "xm_tests_" + std::to_string(random());
+            if (std::filesystem::create_directory(candidate, error))
+                path = candidate + "/";
+        }
+        if (path.empty())
+            path = ::testing::TempDir();
     }
-    ~XmTempFolder() { rmdir(path.c_str()); } // empty once every test removed its files
+    ~XmTempFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove(path, error); // empty once every test removed its files
+    }
 };
 
 inline std::string XmTempPath(const std::string& name)

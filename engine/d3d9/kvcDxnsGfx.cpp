@@ -1,0 +1,240 @@
+#include "kvcDxnsGfx.h"
+
+#include "kvPlatform.h"
+#include "kvcBaseTimer.h"
+#include "kvcScene.h"
+
+static const kvcClassInfo* const kvDxnsGfxBases[] = {&kvcGfx::Class};
+kvcClassInfo kvcDxnsGfx::Class = {kvClassDxnsGfx, 1, kvDxnsGfxBases, "DxnsGfx", kvCreate<kvcDxnsGfx>, nullptr};
+
+kvcClassInfo* kvcDxnsGfx::GetClass() const
+{
+    return &Class;
+}
+
+kvcDxnsGfx::~kvcDxnsGfx()
+{
+    WaitIdle();
+    if (worker)
+        kvThreadJoin(worker);
+    ReleaseSharedDeviceObjects();
+    if (quadIndexBuffer)
+        quadIndexBuffer->Release();
+    if (device)
+        device->Release();
+    if (direct3d)
+        direct3d->Release();
+    DropWindow();
+    kvReleaseRef(heldScene);
+}
+
+void kvcDxnsGfx::DropWindow()
+{
+    if (window && window != externalWindow)
+        kvDestroyDeviceWindow(window);
+    window = nullptr;
+}
+
+int kvcDxnsGfx::ChooseDepthFormat(D3DFORMAT* format)
+{
+    static const D3DFORMAT candidates[] = {D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D32, D3DFMT_D16};
+    for (D3DFORMAT candidate : candidates)
+        if (SUCCEEDED(direct3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
+                                                  D3DRTYPE_SURFACE, candidate)) &&
+            SUCCEEDED(direct3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8,
+                                                       candidate))) {
+            *format = candidate;
+            return 0;
+        }
+    return 3;
+}
+
+int kvcDxnsGfx::FillQuadIndexBuffer()
+{
+    if (FAILED(device->CreateIndexBuffer(kvQuadCount * 6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                         &quadIndexBuffer, nullptr)))
+        return 3;
+    void* data = nullptr;
+    if (FAILED(quadIndexBuffer->Lock(0, 0, &data, 0)))
+        return 3;
+    auto* indices = static_cast<uint16_t*>(data);
+    for (int32_t k = 0; k < kvQuadCount; ++k) {
+        const uint16_t v = uint16_t(4 * k);
+        const uint16_t quad[6] = {v, uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 2), uint16_t(v + 1), uint16_t(v + 3)};
+        for (int i = 0; i < 6; ++i)
+            indices[6 * k + i] = quad[i];
+    }
+    quadIndexBuffer->Unlock();
+    return 0;
+}
+
+int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
+{
+    busy.store(0, std::memory_order_release);
+    flags = settings.flags;
+    width = settings.width;
+    height = settings.height;
+    behaviour = settings.behaviour;
+    externalWindow = settings.window;
+    title = settings.title;
+    multiprocessor = kvPlatformProcessorCount() > 1;
+
+    direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!direct3d)
+        return 3;
+    D3DCAPS9 caps = {};
+    direct3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps);
+    if (!(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))
+        behaviour = (behaviour & ~0xC0) | D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+
+    const bool fullScreen = (flags & 1) != 0;
+    RECT desktop = {0, 0, width, height};
+    kvGetDesktopRect(&desktop);
+    if (externalWindow) {
+        window = externalWindow;
+    } else {
+        const int x = fullScreen ? width / 2 : (desktop.left + desktop.right) / 2 - width / 2;
+        const int y = fullScreen ? height / 2 : (desktop.top + desktop.bottom) / 2 - height / 2;
+        window = kvCreateDeviceWindow(x, y, width, height, title ? title : "kv");
+    }
+    if (!window) {
+        direct3d->Release();
+        direct3d = nullptr;
+        return 3;
+    }
+    RECT rect = {0, 0, width, height};
+    kvGetDeviceWindowRect(window, &rect);
+    deviceRect = {float(rect.left), float(rect.top), float(rect.right), float(rect.bottom)};
+
+    D3DDISPLAYMODE mode = {};
+    direct3d->GetAdapterDisplayMode(0, &mode);
+    D3DPRESENT_PARAMETERS params = {};
+    if (fullScreen) {
+        params.BackBufferWidth = UINT(width);
+        params.BackBufferHeight = UINT(height);
+        params.BackBufferFormat = D3DFMT_X8R8G8B8;
+        params.Windowed = FALSE;
+        deviceRect = {0, 0, float(width), float(height)};
+    } else {
+        const bool desktopSized = (flags & 4) != 0;
+        params.BackBufferWidth = UINT(desktopSized ? desktop.right - desktop.left : width);
+        params.BackBufferHeight = UINT(desktopSized ? desktop.bottom - desktop.top : height);
+        params.BackBufferFormat = mode.Format;
+        params.Windowed = TRUE;
+    }
+    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    params.EnableAutoDepthStencil = TRUE;
+    params.PresentationInterval = (flags & 2) ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
+    if (ChooseDepthFormat(&params.AutoDepthStencilFormat) != 0 ||
+        FAILED(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, window, DWORD(behaviour), &params, &device))) {
+        device = nullptr;
+        DropWindow();
+        direct3d->Release();
+        direct3d = nullptr;
+        return 3;
+    }
+    if (FillQuadIndexBuffer() != 0)
+        return 3;
+    for (DWORD stage = 0; stage < 8; ++stage) {
+        device->SetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+        device->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    }
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetSoftwareVertexProcessing(FALSE);
+    SetDefaultRenderStates();
+    return 0;
+}
+
+void kvcDxnsGfx::SetDefaultRenderStates()
+{
+    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
+    device->SetRenderState(D3DRS_ALPHAREF, 0);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    for (DWORD i = 0; i < 8; ++i)
+        device->LightEnable(i, FALSE);
+}
+
+void kvcDxnsGfx::SetViewportRect(const kvRect& rect)
+{
+    viewport = rect;
+    if (!device)
+        return;
+    D3DVIEWPORT9 v = {DWORD(rect.left), DWORD(rect.top), DWORD(rect.right - rect.left), DWORD(rect.bottom - rect.top),
+                      0.0f, 1.0f};
+    device->SetViewport(&v);
+}
+
+int kvcDxnsGfx::CreateDeviceTexture(int32_t w, int32_t h, int32_t levels, D3DFORMAT format, D3DPOOL pool,
+                                    IDirect3DTexture9** texture)
+{
+    if (!device)
+        return 3;
+    const DWORD usage = levels == 0 ? D3DUSAGE_AUTOGENMIPMAP : 0;
+    return SUCCEEDED(device->CreateTexture(UINT(w), UINT(h), UINT(levels), usage, format, pool, texture, nullptr)) ? 0
+                                                                                                                 : 3;
+}
+
+void kvcDxnsGfx::RenderScene(kvcScene* scene, float* timeOut)
+{
+    WaitIdle();
+    if (worker) {
+        kvThreadJoin(worker); // it cleared busy as its last action and is ending
+        worker = nullptr;
+    }
+    if (timeOut)
+        *timeOut = timer ? timer->delta : 0;
+    if (scene)
+        scene->PrepareRender();
+    kvAssignRef(heldScene, scene);
+    if (timer)
+        timer->Tick();
+    busy.store(1, std::memory_order_release);
+    if (multiprocessor) {
+        worker = kvThreadStart(PresentFrameEntry, this, kvThreadPriority::Normal);
+        if (worker)
+            return;
+    }
+    PresentFrame();
+}
+
+void kvcDxnsGfx::PresentFrameEntry(void* device)
+{
+    static_cast<kvcDxnsGfx*>(device)->PresentFrame();
+}
+
+void kvcDxnsGfx::PresentFrame()
+{
+    if (device && heldScene) {
+        if (flags & 1) {
+            heldScene->DrawScene();
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+        } else {
+            RECT rect = {0, 0, 0, 0};
+            kvGetDeviceWindowRect(window, &rect);
+            deviceRect = {0, 0, float(rect.right - rect.left), float(rect.bottom - rect.top)};
+            SetViewportRect(deviceRect);
+            heldScene->DrawScene();
+            const RECT source = {0, 0, LONG(deviceRect.right), LONG(deviceRect.bottom)};
+            device->Present(&source, nullptr, window, nullptr);
+        }
+    }
+    ++frameCount;
+    if (timer)
+        timer->Tick();
+    busy.store(0, std::memory_order_release);
+}

@@ -1,0 +1,71 @@
+// kvcDxnsGfx: the Direct3D 9 graphics device. It creates the window and the device with
+// the show's default states and shared quad index buffer, and hands each frame to a
+// render worker that draws the held scene and presents it (inline on one processor).
+#pragma once
+
+#include "kvD3D9.h"
+#include "kvcGfx.h"
+
+struct kvThread;
+
+// The display settings the driver chooses, field for field the device's settings.
+struct kvDisplaySettings {
+    int32_t flags;      // bit 0 full screen, bit 1 wait for the vertical retrace, bit 2 desktop-sized
+    int32_t width;      // back buffer (full screen, or window without bit 2)
+    int32_t height;
+    int32_t behaviour;  // D3DCREATE_* flags
+    HWND window;        // an external window, or null to create one
+    const char* title;  // window title, or null for "kv"
+};
+
+class kvcDxnsGfx : public kvcGfx {
+public:
+    static kvcClassInfo Class;
+
+    kvcDxnsGfx() = default;
+    ~kvcDxnsGfx() override;
+
+    kvcClassInfo* GetClass() const override;
+
+    // Creates the window (unless external) and the device, fills the quad index buffer and
+    // sets the default sampler, stage and render states. 0, or 3 on any failure. Main thread.
+    int InitDevice(const kvDisplaySettings& settings);
+    // Waits for the previous frame, lets the scene copy its render state, holds it and
+    // starts the worker that draws and presents it (inline on one processor). Main thread.
+    void RenderScene(kvcScene* scene, float* timeOut) override;
+    // Stores the rectangle as the current viewport and sets it on the device (truncated to
+    // whole pixels, depth 0..1). Render side, or main thread while it is idle.
+    void SetViewportRect(const kvRect& rect);
+    // A managed texture with an automatically generated chain when levels is 0. 0 or 3.
+    int CreateDeviceTexture(int32_t width, int32_t height, int32_t levels, D3DFORMAT format, D3DPOOL pool,
+                            IDirect3DTexture9** texture);
+    // The defaults every frame starts from (fog off, depth on, lighting, clockwise culling,
+    // specular, no blending, alpha test function greater, lights off).
+    void SetDefaultRenderStates();
+
+    int32_t multiprocessor = 0;
+    IDirect3D9* direct3d = nullptr;    // owned
+    IDirect3DDevice9* device = nullptr; // owned
+    HWND window = nullptr;              // owned unless it is the external window
+    int32_t flags = 4;
+    int32_t width = 640;
+    int32_t height = 480;
+    int32_t behaviour = 0x84;
+    HWND externalWindow = nullptr;      // not owned
+    const char* title = nullptr;        // not owned: the settings' text
+    kvcScene* heldScene = nullptr;      // counted: the scene of the frame being (or last) drawn
+    IDirect3DIndexBuffer9* quadIndexBuffer = nullptr; // owned
+
+private:
+    // Draws the held scene and presents it; clears busy last. Render side.
+    void PresentFrame();
+    static void PresentFrameEntry(void* device);
+    int ChooseDepthFormat(D3DFORMAT* format);
+    int FillQuadIndexBuffer();
+    void DropWindow();
+
+    kvThread* worker = nullptr; // the last frame's worker, joined before the next starts
+};
+
+// Number of quads the shared index buffer draws: 6 indices each, 16-bit.
+constexpr int32_t kvQuadCount = 16383;

@@ -1,0 +1,54 @@
+#include "kvcTexture.h"
+
+#include "kvcBitmap.h"
+#include "kvcClonage.h"
+#include "kvcStorage.h"
+
+static const kvcClassInfo* const kvTextureBases[] = {&kvcBaseTexture::Class};
+kvcClassInfo kvcTexture::Class = {kvClassTexture, 1, kvTextureBases, "Texture", kvCreate<kvcTexture>, nullptr};
+
+kvcTexture::~kvcTexture()
+{
+    kvReleaseRef(bitmap);
+}
+
+kvcClassInfo* kvcTexture::GetClass() const
+{
+    return &Class;
+}
+
+void kvcTexture::SetBitmap(kvcBitmap* newBitmap)
+{
+    kvAssignRef(bitmap, newBitmap);
+}
+
+// The object as a bitmap, or null when it is none.
+static kvcBitmap* kvAsBitmap(kvcReference* object)
+{
+    return object && IsKindOf(object->GetClass(), kvClassBitmap) ? static_cast<kvcBitmap*>(object) : nullptr;
+}
+
+int kvcTexture::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
+{
+    if (header.tag != MakeTag("bmap"))
+        return kvcBaseTexture::ReadChunk(header, storage);
+    SetBitmap(kvAsBitmap(storage->ReadReference()));
+    return bitmap ? 0 : 1;
+}
+
+void kvcTexture::WriteChunks(kvcStorage* storage)
+{
+    kvcBaseTexture::WriteChunks(storage);
+    storage->WriteReference(bitmap, MakeTag("bmap"));
+}
+
+int kvcTexture::CopyFrom(kvcReference* source, kvcClonage* clone)
+{
+    int result = kvcBaseTexture::CopyFrom(source, clone);
+    if (result != 0)
+        return result;
+    if (!IsKindOf(source->GetClass(), kvClassTexture))
+        return -1;
+    SetBitmap(kvAsBitmap(clone->MapObject(static_cast<kvcTexture*>(source)->bitmap)));
+    return 0;
+}

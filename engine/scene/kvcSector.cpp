@@ -1,0 +1,97 @@
+#include "kvcSector.h"
+
+#include "kvSceneIO.h"
+#include "kvcLight.h"
+#include "kvcObject.h"
+
+static const kvcClassInfo* const kvSectorBases[] = {&kvcNode::Class};
+kvcClassInfo kvcSector::Class = {kvClassSector, 1, kvSectorBases, "Sector", kvCreate<kvcSector>, nullptr};
+
+// The walker of a sector's collection: the sector being prepared rides along.
+struct kvSectorWalker : kvcNodeWalker {
+    kvcSector* sector;
+};
+
+kvcSector::~kvcSector()
+{
+    links.Clear();
+    subSectors.Clear();
+    allNodes.Clear();
+    lights.Clear();
+    objects.Clear();
+}
+
+kvcClassInfo* kvcSector::GetClass() const
+{
+    return &Class;
+}
+
+int kvcSector::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
+{
+    bool link = header.tag == MakeTag("link");
+    if (link || header.tag == MakeTag("sect")) {
+        kvcReference* object = storage->ReadReference();
+        // A sector holding itself would never be freed.
+        if (!object || object == static_cast<kvcReference*>(this))
+            return 1;
+        (link ? links : subSectors).Append(object);
+        return 0;
+    }
+    if (header.tag == MakeTag("ambi")) {
+        ReadField(storage, ambient);
+        return 0;
+    }
+    return kvcNode::ReadChunk(header, storage);
+}
+
+void kvcSector::WriteChunks(kvcStorage* storage)
+{
+    kvcNode::WriteChunks(storage);
+    WriteReferenceList(links, storage, MakeTag("link"));
+    WriteReferenceList(subSectors, storage, MakeTag("sect"));
+    storage->WriteChunk(&ambient, sizeof ambient, MakeTag("ambi"));
+}
+
+int kvcSector::CopyFrom(kvcReference* source, kvcClonage* clone)
+{
+    int result = kvcNode::CopyFrom(source, clone);
+    if (result != 0)
+        return result;
+    if (!IsKindOf(source->GetClass(), kvClassSector))
+        return -1;
+    auto* other = static_cast<kvcSector*>(source);
+    CopyReferenceList(links, other->links);
+    CopyReferenceList(subSectors, other->subSectors);
+    ambient = other->ambient;
+    return 0;
+}
+
+int32_t kvcSector::Collect(kvcNodeWalker* walker)
+{
+    kvcSector* sector = static_cast<kvSectorWalker*>(walker)->sector;
+    kvcNode* node = walker->current;
+    sector->allNodes.Append(node);
+    const kvcClassInfo* record = node->GetClass();
+    if (IsKindOf(record, kvClassLight))
+        sector->lights.Append(static_cast<kvcLight*>(node));
+    else if (IsKindOf(record, kvClassObject))
+        sector->objects.Append(static_cast<kvcObject*>(node));
+    else if (IsKindOf(record, kvClassSector))
+        return 0;
+    return 1;
+}
+
+void kvcSector::PrepareRender()
+{
+    kvcNode::PrepareRender();
+    allNodes.PopAll();
+    lights.PopAll();
+    objects.PopAll();
+    kvSectorWalker walker;
+    walker.current = nullptr;
+    walker.callback = Collect;
+    walker.sector = this;
+    for (int32_t i = 0; i < ChildCount(); ++i)
+        Child(i)->Traverse(&walker);
+    drawnAmbient = ambient;
+}

@@ -1,0 +1,32 @@
+// The helpers that stand beside Direct3D 9: the device window (an SDL2 window on Linux, a
+// "STATIC" window on Windows), the desktop rectangle, offscreen output with a frame sink,
+// and the layer's counters.
+#pragma once
+
+#include <cstdint>
+
+// A visible popup window at (x, y) of width x height with the given title, or, with
+// offscreen output on, a window record of that size that is never shown. Null when no
+// display is available.
+HWND kvCreateDeviceWindow(int x, int y, int width, int height, const char* title);
+void kvDestroyDeviceWindow(HWND window);
+// The window's rectangle in desktop coordinates. 0 on success.
+int kvGetDeviceWindowRect(HWND window, RECT* rect);
+// The desktop's rectangle (offscreen: 0, 0, 1920, 1080). 0 on success.
+int kvGetDesktopRect(RECT* rect);
+
+// Receives each presented frame offscreen: rows top first, pixels 0xAARRGGBB.
+using kvFrameSink = void (*)(void* user, const uint32_t* pixels, int width, int height, int pitch);
+// With enabled set, windows are offscreen records and devices render without a display
+// (EGL surfaceless on Linux); Present hands each frame to sink when it is not null.
+void kvSetOffscreenOutput(int enabled, kvFrameSink sink, void* user);
+
+// What the layer has done since the program started (zeros where the platform's own
+// Direct3D runs). A steady frame adds no programs.
+struct kvD3D9Stats {
+    uint32_t programsBuilt;
+    uint32_t drawCalls;
+    uint32_t textureUploads;
+    uint32_t bufferUploads;
+};
+void kvGetD3D9Stats(kvD3D9Stats* stats);

@@ -1,0 +1,119 @@
+#include "kvD3D9.h"
+#include "kvGlContext.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <new>
+
+static bool kvOffscreen = false;
+static kvFrameSink kvSink = nullptr;
+static void* kvSinkUser = nullptr;
+
+void kvSetOffscreenOutput(int enabled, kvFrameSink sink, void* user)
+{
+    kvOffscreen = enabled != 0;
+    kvSink = sink;
+    kvSinkUser = user;
+}
+
+bool kvOffscreenEnabled()
+{
+    return kvOffscreen;
+}
+
+void kvOffscreenDeliver(const uint32_t* pixels, int width, int height, int pitch)
+{
+    if (kvSink)
+        kvSink(kvSinkUser, pixels, width, height, pitch);
+}
+
+// SDL falls back to its offscreen driver silently when there is no display: choose the
+// driver from the environment so that "no display" stays a failure.
+bool kvStartVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return true;
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        if (std::getenv("WAYLAND_DISPLAY"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+        else if (std::getenv("DISPLAY"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        else
+            return false;
+    }
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+HWND kvCreateDeviceWindow(int x, int y, int width, int height, const char* title)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    auto* window = new (std::nothrow) HWND__{nullptr, {x, y, x + width, y + height}};
+    if (!window || kvOffscreen)
+        return window;
+    if (!kvStartVideo()) {
+        delete window;
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // A borderless window at the mode's size: full screen without a window manager too.
+    window->sdl = SDL_CreateWindow(title ? title : "", x, y, width, height,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    if (!window->sdl) {
+        delete window;
+        return nullptr;
+    }
+    return window;
+}
+
+void kvDestroyDeviceWindow(HWND window)
+{
+    if (!window)
+        return;
+    if (window->sdl)
+        SDL_DestroyWindow(window->sdl);
+    delete window;
+}
+
+int kvGetDeviceWindowRect(HWND window, RECT* rect)
+{
+    if (!window || !rect)
+        return -1;
+    if (window->sdl) {
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(window->sdl, &x, &y);
+        SDL_GetWindowSize(window->sdl, &w, &h);
+        window->rect = {x, y, x + w, y + h};
+    }
+    *rect = window->rect;
+    return 0;
+}
+
+int kvGetDesktopRect(RECT* rect)
+{
+    if (!rect)
+        return -1;
+    SDL_Rect bounds;
+    if (!kvOffscreen && kvStartVideo() && SDL_GetDisplayBounds(0, &bounds) == 0) {
+        *rect = {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+        return 0;
+    }
+    if (!kvOffscreen)
+        return -1;
+    *rect = {0, 0, 1920, 1080};
+    return 0;
+}
+
+void kvPlaceFullScreen(HWND window, int width, int height)
+{
+    if (!window || !window->sdl)
+        return;
+    SDL_Rect bounds = {0, 0, width, height};
+    SDL_GetDisplayBounds(0, &bounds);
+    SDL_SetWindowPosition(window->sdl, bounds.x, bounds.y);
+    SDL_SetWindowSize(window->sdl, width, height);
+}

@@ -1,0 +1,199 @@
+// The Direct3D 9 device of the layer.
+//
+// Threads: every call changes CPU-side state or shadow copies only, except the drawing
+// calls (Clear, Draw*, Present, GetRenderTargetData), which make the GL context current
+// on the calling thread if it is not, upload what changed and draw. Present and
+// GetRenderTargetData end a batch and leave the context free, so the next batch may run
+// on another thread. Resource creation, locking and state recording on one thread and
+// drawing on another must never overlap: the caller's hand-over orders them.
+#pragma once
+
+#include "kvD3D9Types.h"
+#include "kvD3D9Platform.h"
+#include "kvFixedFunction.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+struct kvGlContext;
+class kvVertexBuffer9;
+class kvIndexBuffer9;
+class kvTexture9;
+class kvSurface9;
+class kvStateBlock9;
+
+constexpr int kvRenderStates = 256;
+constexpr int kvSamplers = 8;
+constexpr int kvSamplerStates = 14;
+constexpr int kvStages = 8;
+constexpr int kvStageStates = 33;
+constexpr int kvLights = 8;
+constexpr int kvWorldMatrices = 256;
+
+// Everything a state block can hold: the device's current settings.
+struct kvD3D9State {
+    DWORD render[kvRenderStates];
+    DWORD sampler[kvSamplers][kvSamplerStates];
+    DWORD stage[kvStages][kvStageStates];
+    D3DMATERIAL9 material;
+    D3DLIGHT9 light[kvLights];
+    BOOL lightOn[kvLights];
+    D3DMATRIX view, projection;
+    D3DMATRIX world[kvWorldMatrices];
+    D3DVIEWPORT9 viewport;
+    DWORD fvf;
+    kvVertexBuffer9* stream; // bound (see kvResourceCount)
+    UINT streamOffset, streamStride;
+    kvIndexBuffer9* indices;  // bound
+    kvTexture9* texture[kvSamplers]; // bound
+};
+
+enum class kvGlObject { Buffer, VertexArray, Texture };
+
+// The counters behind kvGetD3D9Stats, shared by every device.
+struct kvStatCounters {
+    std::atomic<uint32_t> programsBuilt{0}, drawCalls{0}, textureUploads{0}, bufferUploads{0};
+};
+extern kvStatCounters kvStats;
+
+class kvDevice9 final : public IDirect3DDevice9 {
+public:
+    // A device drawing into an offscreen framebuffer of the back-buffer size, shown in
+    // window (or handed to the frame sink offscreen). Null on failure.
+    static kvDevice9* Create(IDirect3D9* direct3d, HWND window, DWORD behaviour, const D3DPRESENT_PARAMETERS& params);
+
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
+    HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) override;
+    HRESULT Present(const RECT* source, const RECT* dest, HWND destWindowOverride, const RGNDATA* dirty) override;
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** texture, HANDLE* sharedHandle) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
+                               HANDLE* sharedHandle) override;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer9** buffer, HANDLE* sharedHandle) override;
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destSurface) override;
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** surface, HANDLE* sharedHandle) override;
+    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+    HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL9* material) override;
+    HRESULT GetMaterial(D3DMATERIAL9* material) override;
+    HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
+    HRESULT GetLight(DWORD index, D3DLIGHT9* light) override;
+    HRESULT LightEnable(DWORD index, BOOL enable) override;
+    HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** block) override;
+    HRESULT BeginStateBlock() override;
+    HRESULT EndStateBlock(IDirect3DStateBlock9** block) override;
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+    HRESULT SetSoftwareVertexProcessing(BOOL software) override;
+    BOOL GetSoftwareVertexProcessing() override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex, UINT numVertices,
+                                 UINT startIndex, UINT primitiveCount) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
+                            UINT vertexStride) override;
+    HRESULT SetFVF(DWORD fvf) override;
+    HRESULT GetFVF(DWORD* fvf) override;
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
+    HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
+    HRESULT GetIndices(IDirect3DIndexBuffer9** buffer) override;
+
+    // The setters proper: they change the current state (never a recording) and mark what
+    // the next draw must send to GL. State blocks apply through these.
+    void PutRenderState(DWORD state, DWORD value);
+    void PutSamplerState(DWORD sampler, DWORD type, DWORD value);
+    void PutStageState(DWORD stage, DWORD type, DWORD value);
+    void PutMaterial(const D3DMATERIAL9& material);
+    void PutLight(DWORD index, const D3DLIGHT9& light);
+    void PutLightEnable(DWORD index, BOOL enable);
+    void PutTransform(DWORD state, const D3DMATRIX& matrix);
+    void PutViewport(const D3DVIEWPORT9& viewport);
+    void PutFvf(DWORD fvf);
+    void PutStream(kvVertexBuffer9* buffer, UINT offset, UINT stride);
+    void PutIndices(kvIndexBuffer9* buffer);
+    void PutTexture(DWORD stage, kvTexture9* texture);
+
+    // Deletes a GL object on the next drawing call (any thread; objects die on either side).
+    void QueueGlDelete(kvGlObject kind, uint32_t name);
+
+    kvD3D9State state;
+    bool hasS3tc = false;
+
+private:
+    kvDevice9() = default;
+    ~kvDevice9();
+    bool Init(IDirect3D9* direct3d, HWND window, DWORD behaviour, const D3DPRESENT_PARAMETERS& params);
+    void SetDefaults();
+
+    // Drawing side (render thread): the context, GL state and the shaders.
+    bool BeginBatch();
+    void EndBatch();
+    void FlushDeletes();
+    bool PrepareDraw(const struct kvFvfLayout& layout);
+    void ApplyGlState(bool pretransformed);
+    void SendUniforms(kvFfProgram& program, bool pretransformed);
+    void SendPalette();
+    void BindVertexInput(uint32_t vao, uint32_t buffer, const struct kvFvfLayout& layout, UINT offset, UINT stride);
+    void ReadBackBuffer(uint8_t* out, int pitch);
+    void DestroyGlObjects();
+
+    std::atomic<ULONG> refs{1};
+    IDirect3D9* direct3d = nullptr; // counted
+    HWND window = nullptr;          // plain back-pointer: the caller owns the window
+    D3DPRESENT_PARAMETERS params = {};
+    DWORD behaviour = 0;
+    BOOL software = FALSE;
+    kvGlContext* context = nullptr;
+    kvSurface9* backBuffer = nullptr; // owned, counted through the device
+    kvStateBlock9* recording = nullptr;
+
+    // GL objects (render side).
+    uint32_t framebuffer = 0, colorBuffer = 0, depthBuffer = 0;
+    uint32_t upVao = 0, upBuffer = 0, upBufferSize = 0;
+    uint32_t paletteBuffers[2] = {0, 0};
+    kvFfCache programs;
+    kvFfProgram* program = nullptr;
+    uint32_t boundVao = 0, boundIndices = 0;
+    std::vector<uint32_t> frame; // offscreen Present readback
+
+    // What changed since the last draw.
+    bool keyDirty = true, glStateDirty = true, samplerDirty = true;
+    uint64_t versions[kvFfGroupCount] = {1, 1, 1, 1, 1};
+    uint32_t paletteDirtyLo = 0, paletteDirtyHi = kvWorldMatrices;
+    kvFfKey key = {};
+    bool lastPretransformed = false;
+
+    // The GL state last set, so that a draw changes only what differs.
+    struct GlCache {
+        bool valid;
+        int viewport[4];
+        float depthRange[2];
+        bool scissor;
+        int scissorBox[4];
+        bool depthTest, depthMask, blend, cull;
+        uint32_t depthFunc, blendSrc, blendDst, blendOp, cullFace, colorMask, fill;
+    } gl = {};
+    bool inBatch = false;
+
+    std::mutex deleteLock;
+    std::vector<std::pair<kvGlObject, uint32_t>> deletes;
+};

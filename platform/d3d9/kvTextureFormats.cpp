@@ -1,0 +1,144 @@
+#include "kvTextureFormats.h"
+
+#include <epoxy/gl.h>
+
+#include <iterator>
+
+static const kvFormatInfo kvTextureFormats[] = {
+    {D3DFMT_A8R8G8B8, 4, 0, GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false, false},
+    {D3DFMT_X8R8G8B8, 4, 0, GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, true, false},
+    {D3DFMT_R5G6B5, 2, 0, GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false, false},
+    {D3DFMT_X4R4G4B4, 2, 0, GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, true, false},
+    {D3DFMT_A4R4G4B4, 2, 0, GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false, false},
+    {D3DFMT_A1R5G5B5, 2, 0, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false, false},
+    {D3DFMT_A8R3G3B2, 2, 0, GL_RGBA8, 0, 0, false, false},
+    {D3DFMT_R8G8B8, 3, 0, GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, false, false},
+    {D3DFMT_X8B8G8R8, 4, 0, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, true, false},
+    {D3DFMT_A8B8G8R8, 4, 0, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, false},
+    {D3DFMT_G16R16, 4, 0, GL_RG16, GL_RG, GL_UNSIGNED_SHORT, true, true},
+    {D3DFMT_DXT1, 0, 8, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, false, false},
+    {D3DFMT_DXT2, 0, 16, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, false, false},
+    {D3DFMT_DXT3, 0, 16, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, false, false},
+    {D3DFMT_DXT4, 0, 16, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, false, false},
+    {D3DFMT_DXT5, 0, 16, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, false, false},
+};
+
+const kvFormatInfo* kvFindTextureFormat(D3DFORMAT format)
+{
+    for (const kvFormatInfo& info : kvTextureFormats)
+        if (info.format == format)
+            return &info;
+    return nullptr;
+}
+
+int kvLevelPitch(const kvFormatInfo& info, int width)
+{
+    if (info.blockBytes)
+        return ((width + 3) / 4 > 0 ? (width + 3) / 4 : 1) * info.blockBytes;
+    return width * info.bytesPerPixel;
+}
+
+int kvLevelRows(const kvFormatInfo& info, int height)
+{
+    if (info.blockBytes)
+        return (height + 3) / 4 > 0 ? (height + 3) / 4 : 1;
+    return height;
+}
+
+static uint32_t kvExpand565(uint16_t c)
+{
+    uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+    return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+}
+
+static uint32_t kvMix(uint32_t a, uint32_t b, int wa, int wb, int div)
+{
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        int ca = int((a >> shift) & 255), cb = int((b >> shift) & 255);
+        out |= uint32_t((ca * wa + cb * wb) / div) << shift;
+    }
+    return out;
+}
+
+// The four colours of a DXT colour block; DXT1 blocks with c0 <= c1 have three and black
+// (transparent when alpha is taken from the colour block).
+static void kvColorPalette(const uint8_t* block, bool dxt1, uint32_t palette[4])
+{
+    uint16_t c0 = uint16_t(block[0] | (block[1] << 8)), c1 = uint16_t(block[2] | (block[3] << 8));
+    palette[0] = kvExpand565(c0);
+    palette[1] = kvExpand565(c1);
+    if (c0 > c1 || !dxt1) {
+        palette[2] = kvMix(palette[0], palette[1], 2, 1, 3);
+        palette[3] = kvMix(palette[0], palette[1], 1, 2, 3);
+    } else {
+        palette[2] = kvMix(palette[0], palette[1], 1, 1, 2);
+        palette[3] = 0;
+    }
+}
+
+static void kvAlphaPalette(const uint8_t* block, int alpha[8])
+{
+    alpha[0] = block[0];
+    alpha[1] = block[1];
+    if (alpha[0] > alpha[1]) {
+        for (int i = 1; i < 7; ++i)
+            alpha[i + 1] = ((7 - i) * alpha[0] + i * alpha[1]) / 7;
+    } else {
+        for (int i = 1; i < 5; ++i)
+            alpha[i + 1] = ((5 - i) * alpha[0] + i * alpha[1]) / 5;
+        alpha[6] = 0;
+        alpha[7] = 255;
+    }
+}
+
+static void kvDecodeBlock(D3DFORMAT format, const uint8_t* block, uint32_t texels[16])
+{
+    const bool dxt1 = format == D3DFMT_DXT1;
+    const uint8_t* colour = dxt1 ? block : block + 8;
+    uint32_t palette[4];
+    kvColorPalette(colour, dxt1, palette);
+    uint32_t bits = uint32_t(colour[4]) | (uint32_t(colour[5]) << 8) | (uint32_t(colour[6]) << 16) |
+                    (uint32_t(colour[7]) << 24);
+    for (int i = 0; i < 16; ++i)
+        texels[i] = palette[(bits >> (2 * i)) & 3];
+    if (dxt1)
+        return;
+    if (format == D3DFMT_DXT2 || format == D3DFMT_DXT3) {
+        for (int i = 0; i < 16; ++i) {
+            uint32_t a = (block[i / 2] >> (4 * (i & 1))) & 15;
+            texels[i] = (texels[i] & 0xFFFFFF) | ((a * 17) << 24);
+        }
+        return;
+    }
+    int alpha[8];
+    kvAlphaPalette(block, alpha);
+    uint64_t indices = 0;
+    for (int i = 0; i < 6; ++i)
+        indices |= uint64_t(block[2 + i]) << (8 * i);
+    for (int i = 0; i < 16; ++i)
+        texels[i] = (texels[i] & 0xFFFFFF) | (uint32_t(alpha[(indices >> (3 * i)) & 7]) << 24);
+}
+
+void kvDecodeLevel(const kvFormatInfo& info, const uint8_t* source, int width, int height, uint32_t* out)
+{
+    if (info.format == D3DFMT_A8R3G3B2) {
+        for (int i = 0; i < width * height; ++i) {
+            uint32_t a = source[2 * i + 1], c = source[2 * i];
+            uint32_t r = (c >> 5) & 7, g = (c >> 2) & 7, b = c & 3;
+            out[i] = (a << 24) | (((r * 255 + 3) / 7) << 16) | (((g * 255 + 3) / 7) << 8) | (b * 85);
+        }
+        return;
+    }
+    const int pitch = kvLevelPitch(info, width);
+    for (int by = 0; by < kvLevelRows(info, height); ++by)
+        for (int bx = 0; bx < (width + 3) / 4; ++bx) {
+            uint32_t texels[16];
+            kvDecodeBlock(info.format, source + by * pitch + bx * info.blockBytes, texels);
+            for (int i = 0; i < 16; ++i) {
+                int x = bx * 4 + (i & 3), y = by * 4 + i / 4;
+                if (x < width && y < height)
+                    out[y * width + x] = texels[i];
+            }
+        }
+}

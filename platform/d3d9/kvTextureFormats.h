@@ -1,0 +1,28 @@
+// Texture formats the layer stores and how each reaches OpenGL: a native upload, a
+// compressed upload, or a decode to 0xAARRGGBB on upload.
+#pragma once
+
+#include "kvD3D9Types.h"
+
+#include <cstdint>
+
+struct kvFormatInfo {
+    D3DFORMAT format;
+    int bytesPerPixel;     // 0 for block-compressed formats
+    int blockBytes;        // bytes per 4x4 block, 0 for uncompressed formats
+    uint32_t internalFormat;
+    uint32_t glFormat;     // 0: decode to 0xAARRGGBB before uploading
+    uint32_t glType;
+    bool alphaOne;         // the format has no alpha: it reads as 1
+    bool blueOne;          // the format has no blue: it reads as 1
+};
+
+// The format's record, or null when the layer has no texture of that format.
+const kvFormatInfo* kvFindTextureFormat(D3DFORMAT format);
+// Bytes per row (of blocks, when compressed) and rows (of blocks) of a level.
+int kvLevelPitch(const kvFormatInfo& info, int width);
+int kvLevelRows(const kvFormatInfo& info, int height);
+
+// Decodes a level of A8R3G3B2 or DXT1-5 data into 0xAARRGGBB pixels, rows top first,
+// width x height of them. Used when the driver cannot take the data as it is.
+void kvDecodeLevel(const kvFormatInfo& info, const uint8_t* source, int width, int height, uint32_t* out);

@@ -1,0 +1,167 @@
+// Shared helpers of the render tests: a writable memory file, saving and loading object
+// graphs, and hand-built containers of one object with chosen chunks.
+#pragma once
+
+#include "kvClassTable.h"
+#include "kvcBaseFile.h"
+#include "kvcFileMem.h"
+#include "kvcStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using kvBytes = std::vector<uint8_t>;
+
+// A file that writes into a growing byte vector (saving needs a writable file).
+class kvTestWriteFile : public kvcBaseFile {
+public:
+    int Open(const void*, int32_t) override { return 0; }
+    void Close() override {}
+    int Read(void*, int32_t) override { return 2; }
+    int Write(const void* source, int32_t count) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(source);
+        if (size_t(position) + size_t(count) > data.size())
+            data.resize(size_t(position) + size_t(count));
+        if (count > 0)
+            std::memcpy(data.data() + position, bytes, size_t(count));
+        position += count;
+        size = int32_t(data.size());
+        return 0;
+    }
+    int Seek(int32_t offset, int) override
+    {
+        position = offset;
+        return 0;
+    }
+    kvBytes data;
+};
+
+// Registers the classes for the test and frees the table afterwards.
+class kvRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(RegisterClasses(), 0); }
+    void TearDown() override { FreeClassTable(); }
+};
+
+inline kvBytes kvSave(kvcReference* root)
+{
+    kvTestWriteFile file;
+    file.AddRef();
+    auto* storage = static_cast<kvcStorage*>(CreateObject(kvClassStorage));
+    storage->AddRef();
+    EXPECT_EQ(storage->Save(&file, root), 0);
+    storage->Release();
+    kvBytes bytes = file.data;
+    file.DropReference();
+    return bytes;
+}
+
+// Loads a container; the root comes back with one reference taken (or null).
+inline kvcReference* kvLoad(const kvBytes& bytes)
+{
+    auto* file = static_cast<kvcFileMem*>(CreateObject(kvClassFileMem));
+    auto* storage = static_cast<kvcStorage*>(CreateObject(kvClassStorage));
+    file->AddRef();
+    storage->AddRef();
+    kvcReference* root = nullptr;
+    if (file->Open(bytes.data(), int32_t(bytes.size())) == 0)
+        root = storage->Load(file);
+    if (root)
+        root->AddRef();
+    storage->Release();
+    file->Release();
+    return root;
+}
+
+// Save, load, save again: both saves must hold the same bytes. Returns the loaded copy
+// with one reference, for further checks.
+inline kvcReference* kvRoundTrip(kvcReference* root)
+{
+    kvBytes first = kvSave(root);
+    kvcReference* loaded = kvLoad(first);
+    EXPECT_NE(loaded, nullptr);
+    if (!loaded)
+        return nullptr;
+    EXPECT_EQ(loaded->GetClass(), root->GetClass());
+    EXPECT_EQ(kvSave(loaded), first);
+    return loaded;
+}
+
+struct kvTestChunk {
+    const char* tag;
+    kvBytes data;
+};
+
+template <class T>
+kvBytes kvBytesOf(const T* values, size_t count)
+{
+    kvBytes bytes(count * sizeof(T));
+    if (count)
+        std::memcpy(bytes.data(), values, bytes.size());
+    return bytes;
+}
+
+template <class T>
+kvBytes kvBytesOf(const T& value)
+{
+    return kvBytesOf(&value, 1);
+}
+
+inline void kvPut32(kvBytes& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+
+// A container of one object of class id with exactly these chunks.
+inline kvBytes kvContainer(uint32_t id, const std::vector<kvTestChunk>& chunks)
+{
+    kvBytes out = {'-', 'K', 'V', '-'};
+    kvPut32(out, 0);
+    kvPut32(out, 1);
+    kvPut32(out, id);
+    kvPut32(out, 0);
+    uint32_t payload = 0;
+    for (const kvTestChunk& chunk : chunks)
+        payload += 8 + uint32_t(chunk.data.size());
+    kvPut32(out, MakeTag("KVTG"));
+    kvPut32(out, payload);
+    for (const kvTestChunk& chunk : chunks) {
+        kvPut32(out, MakeTag(chunk.tag));
+        kvPut32(out, uint32_t(chunk.data.size()));
+        out.insert(out.end(), chunk.data.begin(), chunk.data.end());
+    }
+    return out;
+}
+
+// The chunk tags of the first object record of a saved container, in order.
+inline std::vector<std::string> kvRecordTags(const kvBytes& bytes)
+{
+    std::vector<std::string> tags;
+    uint32_t count;
+    std::memcpy(&count, bytes.data() + 8, 4);
+    size_t at = 12 + size_t(count) * 8;
+    // Skip to the last record: the root's.
+    size_t last = at;
+    while (at + 8 <= bytes.size()) {
+        uint32_t payload;
+        std::memcpy(&payload, bytes.data() + at + 4, 4);
+        last = at;
+        at += 8 + payload;
+    }
+    uint32_t payload;
+    std::memcpy(&payload, bytes.data() + last + 4, 4);
+    size_t end = last + 8 + payload;
+    for (size_t p = last + 8; p + 8 <= end;) {
+        uint32_t size;
+        std::memcpy(&size, bytes.data() + p + 4, 4);
+        tags.emplace_back(reinterpret_cast<const char*>(bytes.data() + p), 4);
+        p += 8 + size;
+    }
+    return tags;
+}

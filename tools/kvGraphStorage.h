@@ -1,0 +1,43 @@
+// kvGraphStorage: finds the object graph of any loaded root, whatever its classes, by
+// saving it: every stored reference a class writes is noted as an edge (tag -> object)
+// between registration indices. The output goes to kvDiscardFile.
+#pragma once
+
+#include "kvcBaseFile.h"
+#include "kvcStorage.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+// A file that takes every write and keeps nothing.
+class kvDiscardFile : public kvcBaseFile {
+public:
+    int Open(const void* source, int32_t argument) override;
+    void Close() override;
+    int Read(void* destination, int32_t count) override;
+    int Write(const void* source, int32_t count) override;
+    int Seek(int32_t offset, int origin) override;
+};
+
+class kvGraphStorage : public kvcStorage {
+public:
+    struct Edge {
+        uint32_t tag;
+        int32_t to; // registration index
+    };
+
+    // Walks the graph from root (registration index 0). The objects are plain pointers:
+    // the caller keeps the graph alive while it reads them.
+    void Collect(kvcReference* root);
+
+    std::vector<kvcReference*> objects;   // by registration index
+    std::vector<std::vector<Edge>> edges; // the references each object writes, in order
+
+    int32_t RegisterObject(kvcReference* object) override;
+    void WriteReference(kvcReference* object, uint32_t tag) override;
+
+private:
+    std::unordered_map<kvcReference*, int32_t> indices;
+    std::vector<int32_t> path; // the objects whose chunks are being written, innermost last
+};
