@@ -68,21 +68,28 @@ std::vector<uint8_t> XmBenchSong(int channels)
     return m.Build();
 }
 
+// Each iteration plays the song's one pattern from its start (64 rows x 6 ticks x 787
+// frames = 342 blocks), so every iteration costs the same.
 void XmRenderSpeed(benchmark::State& state)
 {
     int channels = int(state.range(0));
     std::vector<uint8_t> bytes = XmBenchSong(channels);
     XmInstallMemoryStream(bytes.data(), int32_t(bytes.size()));
     XmCurrentSong = XmLoad();
-    XmStartRender();
-    long allocationsBefore = XmAllocations.load();
+    const int blocks = 342;
     int64_t frames = 0;
-    for (auto _ : state) {
-        XmRenderBlock();
-        frames += XmBlockFrames;
-    }
-    long allocations = XmAllocations.load() - allocationsBefore;
+    long allocations = 0;
     int sounding = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        XmStartRender();
+        long allocationsBefore = XmAllocations.load();
+        state.ResumeTiming();
+        for (int b = 0; b < blocks; ++b)
+            XmRenderBlock();
+        frames += int64_t(blocks) * XmBlockFrames;
+        allocations += XmAllocations.load() - allocationsBefore;
+    }
     for (const XmVoice& voice : XmVoices)
         sounding += voice.sample != nullptr;
     XmFree(XmCurrentSong);
@@ -90,7 +97,7 @@ void XmRenderSpeed(benchmark::State& state)
     state.counters["voices_at_end"] = sounding;
     state.counters["allocations"] = double(allocations);
 }
-BENCHMARK(XmRenderSpeed)->Arg(4)->Arg(12)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(XmRenderSpeed)->Arg(4)->Arg(12)->Arg(32)->Unit(benchmark::kMillisecond);
 
 double XmProcessCpuSeconds()
 {

@@ -1,71 +1,91 @@
-// Load and Save of a generated scene-sized container: 650 objects, about 2 MB (shared
-// meshes with large payloads, a hierarchy of named nodes, a clock). Throughput is
-// reported as bytes per second of container.
+// Load and Save of a generated scene container of 650 objects and about 2 MB: a scene of
+// 40 groups holding 128 objects (112 of them animated by a controller with three tracks),
+// sharing 24 meshes of 1100 faces and 8 materials, on one clock. Throughput is reported
+// as bytes of container per second.
 #include "kvClassTable.h"
+#include "kvSceneBuild.h"
 #include "kvcClock.h"
 #include "kvcFileMem.h"
+#include "kvcMaterialStandard.h"
+#include "kvcMeshEx.h"
+#include "kvcObject.h"
 #include "kvcStorage.h"
 #include "kvcTestMemoryFile.h"
-#include "kvcTestNode.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kvMeshCount = 48;
-constexpr int32_t kvMeshBytes = 32 * 1024;
+constexpr int kvMeshCount = 24;
+constexpr int kvFacesPerMesh = 1100;
+constexpr int kvMaterialCount = 8;
 constexpr int kvGroupCount = 40;
-constexpr int kvNodesPerGroup = 15;
-constexpr int32_t kvNodeBytes = 768;
+constexpr int kvAnimatedCount = 112;
+constexpr int kvStillCount = 16;
+constexpr int kvKeyCount = 16;
 
-void Fill(kvByteArray& bytes, int32_t count, uint32_t seed)
+kvcMeshEx* MakeMesh(int seed)
 {
-    bytes.Resize(count);
-    for (int32_t i = 0; i < count; ++i)
-        bytes[i] = uint8_t((seed * 2654435761u + uint32_t(i) * 40503u) >> 13);
+    auto* mesh = static_cast<kvcMeshEx*>(CreateObject(kvClassMeshEx));
+    for (int f = 0; f < kvFacesPerMesh; ++f) {
+        for (int c = 0; c < 3; ++c) {
+            float a = float(seed * 7919 + f * 3 + c);
+            mesh->positions.Add({std::sin(a), std::cos(a * 0.5f), float(c)});
+            mesh->normals.Add({0, 0, 1});
+        }
+        mesh->materialIds.Add(0);
+    }
+    return mesh;
 }
 
-// 1 root, 1 clock, 48 meshes, 40 groups of 15 nodes (each group a chain of three levels);
-// every node refers to one of the meshes.
+void Animate(kvcObject* object, kvcClock* clock, int seed)
+{
+    std::vector<kvKeyPoint3f> positions;
+    std::vector<kvKeyQuat> rotations;
+    for (int k = 0; k < kvKeyCount; ++k) {
+        float t = float(k) * 100;
+        positions.push_back({t, {float(seed), float(k), 0}});
+        rotations.push_back({t, {0, 0, std::sin(t * 0.001f), std::cos(t * 0.001f)}});
+    }
+    kvMakePosRotScl(clock, kvMakePointTrack(positions.data(), kvKeyCount),
+                    kvMakeQuatTrack(rotations.data(), kvKeyCount), kvMakeConstantPoint({1, 1, 1}), object);
+}
+
 kvcReference* BuildScene()
 {
-    auto* root = new kvcTestNode;
-    root->SetName("scene");
-    auto* clock = new kvcClock;
-    clock->end = 1500;
-    root->AddChild(clock);
-    std::vector<kvcTestNode*> meshes;
-    for (int m = 0; m < kvMeshCount; ++m) {
-        auto* mesh = new kvcTestNode;
-        mesh->SetName(("mesh" + std::to_string(m)).c_str());
-        Fill(mesh->payload, kvMeshBytes, uint32_t(m));
-        meshes.push_back(mesh);
+    kvcNode* scene = kvAddNode(kvClassScene, "BENCH", nullptr);
+    kvcClock* clock = kvMakeClock(0, 1500, 30, 0, 1);
+    std::vector<kvcMeshEx*> meshes;
+    for (int m = 0; m < kvMeshCount; ++m)
+        meshes.push_back(MakeMesh(m));
+    std::vector<kvcMaterialStandard*> materials;
+    for (int m = 0; m < kvMaterialCount; ++m) {
+        auto* material = static_cast<kvcMaterialStandard*>(CreateObject(kvClassMaterialStandard));
+        material->SetName(("MATERIAL " + std::to_string(m)).c_str());
+        materials.push_back(material);
     }
-    int next = 0;
-    for (int g = 0; g < kvGroupCount; ++g) {
-        kvcTestNode* parent = root;
-        for (int n = 0; n < kvNodesPerGroup; ++n) {
-            auto* node = new kvcTestNode;
-            node->SetName(("node" + std::to_string(g) + "." + std::to_string(n)).c_str());
-            Fill(node->payload, kvNodeBytes, uint32_t(1000 + next));
-            node->mark = uint32_t(next);
-            node->AddChild(meshes[size_t(next++ % kvMeshCount)]);
-            parent->AddChild(node);
-            if (n % 5 == 4)
-                parent = node;
-        }
+    std::vector<kvcNode*> groups;
+    for (int g = 0; g < kvGroupCount; ++g)
+        groups.push_back(kvAddNode(kvClassNode, ("GROUP " + std::to_string(g)).c_str(), scene));
+    for (int i = 0; i < kvAnimatedCount + kvStillCount; ++i) {
+        auto* object = kvAddNodeOf<kvcObject>(kvClassObject, ("OBJECT " + std::to_string(i)).c_str(),
+                                              groups[size_t(i % kvGroupCount)]);
+        object->SetMesh(meshes[size_t(i % kvMeshCount)]);
+        object->AddMaterial(materials[size_t(i % kvMaterialCount)]);
+        if (i < kvAnimatedCount)
+            Animate(object, clock, i);
     }
-    return root;
+    return scene;
 }
 
 struct Fixture {
     Fixture()
     {
         RegisterClasses();
-        kvInstallTestClasses();
         root = BuildScene();
         root->AddRef();
         storage = static_cast<kvcStorage*>(CreateObject(kvClassStorage));
@@ -74,19 +94,20 @@ struct Fixture {
         file->AddRef();
         storage->Save(file, root);
         container.assign(file->bytes.data, file->bytes.data + file->bytes.count);
+        objects = int32_t(container[8] | container[9] << 8 | container[10] << 16 | container[11] << 24);
         file->Release();
     }
     ~Fixture()
     {
         storage->Release();
         root->Release();
-        kvRemoveTestClasses();
         FreeClassTable();
     }
 
     kvcReference* root = nullptr;
     kvcStorage* storage = nullptr;
     std::vector<uint8_t> container;
+    int32_t objects = 0;
 };
 
 Fixture& Scene()
@@ -98,7 +119,7 @@ Fixture& Scene()
 void Report(benchmark::State& state, const Fixture& scene)
 {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(scene.container.size()));
-    state.counters["objects"] = double(kvcTestNode::live + 1);
+    state.counters["objects"] = double(scene.objects);
     state.counters["MB"] = double(scene.container.size()) / (1024.0 * 1024.0);
 }
 

@@ -116,8 +116,9 @@ void XmUpdateVoice(XmChannel* channel, XmSample* sample, XmSong* song)
 namespace {
 
 // Frames until the voice crosses its next boundary (loop end, sample end, or loop start
-// moving backward); 0 when it already stands on or past it.
-int64_t XmFramesToBoundary(const XmVoice& voice)
+// moving backward); 0 when it already stands on or past it, more than `frames` when the
+// boundary lies beyond them.
+int64_t XmFramesToBoundary(const XmVoice& voice, int32_t frames)
 {
     const XmSample* sample = voice.sample;
     int64_t distance;
@@ -133,6 +134,8 @@ int64_t XmFramesToBoundary(const XmVoice& voice)
     // Exact in 64 bits: a pass never ends short of the boundary (which would stall) or
     // beyond it (which would read past the sample).
     uint64_t step = voice.step != 0 ? voice.step : 24932236;
+    if (uint64_t(distance) > step * uint64_t(frames))
+        return int64_t(frames) + 1; // the usual case, without a division
     return int64_t((uint64_t(distance) + step - 1) / step);
 }
 
@@ -283,7 +286,7 @@ void XmMixVoice(XmVoice& voice, int32_t frameCount, float* destination)
     int32_t done = 0;
     while (done < frameCount && voice.sample) {
         int32_t frames = frameCount - done;
-        int64_t toBoundary = XmFramesToBoundary(voice);
+        int64_t toBoundary = XmFramesToBoundary(voice, frames);
         bool reachesBoundary = toBoundary <= frames;
         if (reachesBoundary)
             frames = int32_t(toBoundary);

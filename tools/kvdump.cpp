@@ -24,7 +24,6 @@
 namespace {
 
 std::string Printf(const char* format, ...) KV_PRINTF_FORMAT(1, 2);
-
 std::string Printf(const char* format, ...)
 {
     char text[512];

@@ -120,6 +120,7 @@ struct XmWatch {
     int loops = 0;
     std::vector<uint64_t> loopFrames; // the frame of each return
     bool print = true;
+    bool progress = false;            // a progress line stands on stderr
 };
 XmWatch XmWatcher;
 
@@ -135,8 +136,12 @@ void XmWatchTick(XmSong* song)
             XmWatcher.loopFrames.push_back(XmWatcher.frame);
             std::memset(XmWatcher.seen, 0, sizeof XmWatcher.seen);
         }
-        if (XmWatcher.print && XmWatcher.loops == 0)
+        if (XmWatcher.print && XmWatcher.loops == 0) {
+            if (XmWatcher.progress)
+                std::fprintf(stderr, "\r%30s\r", "");
             std::printf("position %3d at %8.3f s\n", position, double(XmWatcher.frame) / XmRate);
+            std::fflush(stdout);
+        }
         XmWatcher.seen[position] = true;
         XmWatcher.lastPosition = position;
     }
@@ -178,6 +183,7 @@ bool XmRenderSong(const XmOptions& options, bool progress, XmRender* result)
         return false;
     XmWatcher = XmWatch{};
     XmWatcher.print = !XmMute.load();
+    XmWatcher.progress = progress;
     XmPlayingSong->tickHandler = XmWatchTick;
     uint64_t limit = uint64_t((options.seconds > 0 ? options.seconds : XmMaxSeconds) * XmRate);
     uint64_t frames = 0;

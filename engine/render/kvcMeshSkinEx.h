@@ -3,13 +3,11 @@
 // coordinates into bone i's space at bind time.
 #pragma once
 
+#include "kvMatrix.h"
 #include "kvcMeshEx.h"
 
-// A 4 x 4 row-major matrix of 16 float32 (row vectors, translation in the fourth row),
-// laid out as the scene's kvMatrix.
-struct kvBoneMatrix {
-    float m[16];
-};
+// A bind matrix: mesh coordinates into one bone's coordinates, a scene matrix.
+using kvBoneMatrix = kvMatrix;
 
 class kvcMeshSkinEx : public kvcMeshEx {
 public:

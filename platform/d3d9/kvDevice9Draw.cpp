@@ -503,8 +503,7 @@ void kvDevice9::BindVertexInput(uint32_t vao, uint32_t buffer, const kvFvfLayout
     attribute(6, layout.texOffset, layout.texSize, GL_FLOAT, GL_FALSE);
 }
 
-// Readies the stream-0 buffer's vertex array for the current format; false when the draw
-// would read past the end of the buffer.
+// True when count vertices from first lie inside the stream-0 buffer (GL would read past it).
 static bool kvStreamFits(const kvD3D9State& s, UINT first, UINT count, const kvFvfLayout& layout)
 {
     if (!s.stream || s.streamStride < UINT(layout.size) || count == 0)
@@ -580,7 +579,8 @@ HRESULT kvDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInd
         glBindVertexArray(vb.vao);
         boundVao = vb.vao;
     }
-    ib->Upload(GL_ELEMENT_ARRAY_BUFFER);
+    // The element binding belongs to the vertex array, which may have held another.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->Upload(GL_ELEMENT_ARRAY_BUFFER));
     if (!PrepareDraw(layout))
         return D3DERR_INVALIDCALL;
     glDrawElementsBaseVertex(mode, GLsizei(count), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -308,6 +309,9 @@ kvFfProgram* kvFfCache::Find(const kvFfKey& key)
         return found->second.program ? &found->second : nullptr;
     kvFfProgram& p = programs[key];
     p = {};
+    // KV_D3D9_LOG_PROGRAMS=1 names each program as it is built.
+    if (std::getenv("KV_D3D9_LOG_PROGRAMS"))
+        std::fprintf(stderr, "kvD3D9: program %08x %08x %08x %08x\n", key.w[0], key.w[1], key.w[2], key.w[3]);
     GLuint vs = kvCompile(GL_VERTEX_SHADER, kvFfVertexSource(key));
     GLuint fs = kvCompile(GL_FRAGMENT_SHADER, kvFfFragmentSource(key));
     ++built;

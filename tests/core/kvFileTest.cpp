@@ -1,3 +1,4 @@
+#include "kvPlatform.h"
 #include "kvcFileMem.h"
 #include "kvcWin32File.h"
 
@@ -136,7 +137,10 @@ class kvcWin32FileTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        path = testing::TempDir() + "kvFileTest-" + testing::UnitTest::GetInstance()->current_test_info()->name();
+        // Other checkouts on the machine may run the same test at the same time: the
+        // counter keeps the name to this run.
+        path = testing::TempDir() + "kvFileTest-" + testing::UnitTest::GetInstance()->current_test_info()->name() + "-"
+               + std::to_string(kvPlatformCounter());
         std::remove(path.c_str());
     }
     void TearDown() override { std::remove(path.c_str()); }

@@ -8,34 +8,6 @@ namespace {
 
 constexpr D3DCOLOR kvRed = 0xFFFF0000, kvGreen = 0xFF00FF00, kvBlue = 0xFF0000FF, kvBlack = 0xFF000000;
 
-struct kvScreenPoint {
-    float x, y;
-};
-
-// Direct3D's mapping of a model-space point to the render target.
-kvScreenPoint kvProject(const D3DMATRIX& wvp, const D3DVIEWPORT9& vp, float x, float y, float z)
-{
-    kvVec4 c = kvTransform(wvp, x, y, z);
-    return {float(vp.X) + (c.x / c.w + 1) * 0.5f * float(vp.Width), float(vp.Y) + (1 - c.y / c.w) * 0.5f * float(vp.Height)};
-}
-
-// 1 when the pixel centre (integer coordinates in Direct3D 9) lies well inside the
-// triangle, 0 when well outside, -1 within a quarter pixel of an edge (not checked).
-int kvCovers(const kvScreenPoint t[3], int px, int py)
-{
-    float area = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[1].y - t[0].y) * (t[2].x - t[0].x);
-    float sign = area < 0 ? -1.0f : 1.0f;
-    float least = 1e9f;
-    for (int i = 0; i < 3; ++i) {
-        const kvScreenPoint& a = t[i];
-        const kvScreenPoint& b = t[(i + 1) % 3];
-        float length = std::hypot(b.x - a.x, b.y - a.y);
-        float d = sign * ((b.x - a.x) * (float(py) - a.y) - (b.y - a.y) * (float(px) - a.x)) / length;
-        least = std::min(least, d);
-    }
-    return least > 0.25f ? 1 : least < -0.25f ? 0 : -1;
-}
-
 TEST_F(kvD3D9Device, ClearFillsTheViewportOrItsRectangles)
 {
     struct Case {
@@ -156,6 +128,11 @@ TEST_F(kvD3D9Device, PrimitiveTypesFromBuffersAndMemory)
     const kvRhwColor line[2] = {{4, 10, 0.5f, 1, kvGreen}, {60, 10, 0.5f, 1, kvGreen}};
     device->SetFVF(kvRhwColorFvf);
     ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof line[0]), D3D_OK);
+    // Drawing from memory leaves stream 0 unset.
+    IDirect3DVertexBuffer9* stream = reinterpret_cast<IDirect3DVertexBuffer9*>(1);
+    UINT offset = 0, stride = 0;
+    ASSERT_EQ(device->GetStreamSource(0, &stream, &offset, &stride), D3D_OK);
+    EXPECT_EQ(stream, nullptr);
     std::vector<uint32_t> pixels = ReadPixels();
     EXPECT_EQ(pixels[10 * kvTestSize + 30], 0x00FF00u);
     EXPECT_EQ(pixels[9 * kvTestSize + 30], 0u);
@@ -188,6 +165,24 @@ TEST_F(kvD3D9Device, PrimitiveTypesFromBuffersAndMemory)
     EXPECT_EQ(pixels[8 * kvTestSize + 8], 0xFF0000u);
     EXPECT_EQ(pixels[40 * kvTestSize + 40], 0x0000FFu);
     EXPECT_EQ(pixels[24 * kvTestSize + 24], 0u);
+    // A second buffer drawn with the same indices (as text lines share the quad indices).
+    IDirect3DVertexBuffer9* second = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof quads, D3DUSAGE_WRITEONLY, kvRhwColorFvf, D3DPOOL_DEFAULT, &second, nullptr),
+              D3D_OK);
+    ASSERT_EQ(second->Lock(0, 0, &data, 0), D3D_OK);
+    kvRhwColor* moved = static_cast<kvRhwColor*>(data);
+    std::memcpy(moved, quads, sizeof quads);
+    for (int i = 0; i < 8; ++i) {
+        moved[i].x += 16;
+        moved[i].color = kvGreen;
+    }
+    second->Unlock();
+    device->SetStreamSource(0, second, 0, sizeof quads[0]);
+    ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 6, 2), D3D_OK);
+    EXPECT_EQ(Pixel(56, 40), 0x00FF00u);
+    EXPECT_EQ(Pixel(40, 40), 0x0000FFu) << "first six indices not drawn again";
+    device->SetStreamSource(0, vb, 0, sizeof quads[0]);
+    second->Release();
     // A draw that would read past the vertices is refused.
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 6, 1), D3DERR_INVALIDCALL);
     device->SetStreamSource(0, nullptr, 0, 0);

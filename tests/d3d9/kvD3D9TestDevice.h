@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -113,6 +114,34 @@ inline kvVec4 kvTransform(const D3DMATRIX& m, float x, float y, float z)
             x * m._13 + y * m._23 + z * m._33 + m._43, x * m._14 + y * m._24 + z * m._34 + m._44};
 }
 
+struct kvScreenPoint {
+    float x, y;
+};
+
+// Direct3D's mapping of a model-space point to the render target.
+inline kvScreenPoint kvProject(const D3DMATRIX& wvp, const D3DVIEWPORT9& vp, float x, float y, float z)
+{
+    kvVec4 c = kvTransform(wvp, x, y, z);
+    return {float(vp.X) + (c.x / c.w + 1) * 0.5f * float(vp.Width), float(vp.Y) + (1 - c.y / c.w) * 0.5f * float(vp.Height)};
+}
+
+// 1 when the pixel centre (integer coordinates in Direct3D 9) lies well inside the
+// triangle, 0 when well outside, -1 within a quarter pixel of an edge (not checked).
+inline int kvCovers(const kvScreenPoint t[3], int px, int py)
+{
+    float area = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[1].y - t[0].y) * (t[2].x - t[0].x);
+    float sign = area < 0 ? -1.0f : 1.0f;
+    float least = 1e9f;
+    for (int i = 0; i < 3; ++i) {
+        const kvScreenPoint& a = t[i];
+        const kvScreenPoint& b = t[(i + 1) % 3];
+        float length = std::hypot(b.x - a.x, b.y - a.y);
+        float d = sign * ((b.x - a.x) * (float(py) - a.y) - (b.y - a.y) * (float(px) - a.x)) / length;
+        least = std::min(least, d);
+    }
+    return least > 0.25f ? 1 : least < -0.25f ? 0 : -1;
+}
+
 struct kvXyzColor {
     float x, y, z;
     D3DCOLOR color;
@@ -152,8 +181,9 @@ protected:
         pp.EnableAutoDepthStencil = TRUE;
         pp.AutoDepthStencilFormat = D3DFMT_D24S8;
         pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        // Mixed vertex processing and multithreaded, as the graphics device asks for.
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window,
-                                    D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &device),
+                                    D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &device),
                   D3D_OK);
         ASSERT_EQ(device->CreateOffscreenPlainSurface(kvTestSize, kvTestSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
                                                       &readback, nullptr),

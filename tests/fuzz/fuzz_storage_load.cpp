@@ -1,6 +1,7 @@
 // Fuzzes kvcStorage::Load with the engine's classes and the test node (references,
-// payloads, partly read chunks). Whatever loads must save, load again and save to the
-// same bytes, and a load must leave no test node behind once its root is released.
+// payloads, partly read chunks). Whatever loads must save and load again, a saved graph
+// must save to the same bytes after loading, and nothing may stay behind once the roots
+// are released.
 #include "kvClassTable.h"
 #include "kvcFileMem.h"
 #include "kvcStorage.h"
@@ -24,13 +25,24 @@ kvcReference* Load(kvcStorage* storage, const uint8_t* data, size_t size)
     return root;
 }
 
-kvcTestMemoryFile* Save(kvcStorage* storage, kvcReference* root)
+// Saves root into memory and drops the caller's reference to it.
+kvcTestMemoryFile* SaveAndRelease(kvcStorage* storage, kvcReference* root)
 {
     auto* file = new kvcTestMemoryFile;
     file->AddRef();
     if (storage->Save(file, root) != 0)
         __builtin_trap();
+    root->Release();
     return file;
+}
+
+// The root of a container the engine saved, which must load.
+kvcReference* Reload(kvcStorage* storage, kvcTestMemoryFile* saved)
+{
+    kvcReference* root = Load(storage, saved->bytes.data, size_t(saved->bytes.count));
+    if (!root)
+        __builtin_trap();
+    return root;
 }
 
 } // namespace
@@ -46,16 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* storage = static_cast<kvcStorage*>(CreateObject(kvClassStorage));
     storage->AddRef();
     if (kvcReference* root = Load(storage, data, size)) {
-        kvcTestMemoryFile* first = Save(storage, root);
-        root->Release();
-        kvcReference* again = Load(storage, first->bytes.data, size_t(first->bytes.count));
-        if (!again)
-            __builtin_trap();
-        kvcTestMemoryFile* second = Save(storage, again);
-        again->Release();
+        // A damaged file can leave states that no saved file gives (a class that makes a
+        // default part may have lost it): saving settles them once, and from then on a
+        // saved graph must load back and save to the same bytes.
+        kvcTestMemoryFile* saved = SaveAndRelease(storage, root);
+        kvcTestMemoryFile* first = SaveAndRelease(storage, Reload(storage, saved));
+        kvcTestMemoryFile* second = SaveAndRelease(storage, Reload(storage, first));
         if (first->bytes.count != second->bytes.count
             || std::memcmp(first->bytes.data, second->bytes.data, size_t(first->bytes.count)) != 0)
             __builtin_trap();
+        saved->Release();
         first->Release();
         second->Release();
     }

@@ -1,8 +1,11 @@
 // Writes the seed corpus of fuzz_storage_load: small containers saved by the engine,
 // covering references (shared, nested), names, payloads, partly read and unknown chunks,
-// empty records and the clock, and small scenes holding every scene-graph class.
-//   fuzz_storage_load_seeds FOLDER
+// empty records and the clock, and small scenes holding every scene-graph class; and its
+// dictionary: every chunk tag of those and of the further containers given, and the
+// class id of every registered class.
+//   fuzz_storage_load_seeds FOLDER DICTIONARY [CONTAINER.kv...]
 #include "kvClassTable.h"
+#include "kvContainerLayout.h"
 #include "kvSceneBuild.h"
 #include "kvcCamera.h"
 #include "kvcClock.h"
@@ -20,7 +23,9 @@
 #include "kvcTestNode.h"
 
 #include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -158,30 +163,68 @@ kvcReference* SkinAndLines()
     return scene;
 }
 
-bool Write(kvcReference* root, const std::string& path)
+std::vector<uint8_t> Saved(kvcReference* root)
 {
     root->AddRef();
     auto* storage = static_cast<kvcStorage*>(CreateObject(kvClassStorage));
     auto* file = new kvcTestMemoryFile;
     storage->AddRef();
     file->AddRef();
-    bool saved = storage->Save(file, root) == 0;
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    saved = saved && out && std::fwrite(file->bytes.data, 1, size_t(file->bytes.count), out) == size_t(file->bytes.count);
-    if (out)
-        saved = std::fclose(out) == 0 && saved;
+    std::vector<uint8_t> bytes;
+    if (storage->Save(file, root) == 0)
+        bytes.assign(file->bytes.data, file->bytes.data + file->bytes.count);
     file->Release();
     storage->Release();
     root->Release();
-    return saved;
+    return bytes;
+}
+
+bool WriteFile(const std::string& path, const void* data, size_t size)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    bool written = std::fwrite(data, 1, size, out) == size;
+    return std::fclose(out) == 0 && written;
+}
+
+std::vector<uint8_t> ReadFile(const char* path)
+{
+    std::vector<uint8_t> bytes;
+    if (std::FILE* in = std::fopen(path, "rb")) {
+        uint8_t buffer[65536];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        std::fclose(in);
+    }
+    return bytes;
+}
+
+// Four bytes as a dictionary entry: "\xNN\xNN\xNN\xNN".
+std::string Entry(uint32_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "\"\\x%02X\\x%02X\\x%02X\\x%02X\"", value & 0xFF, (value >> 8) & 0xFF,
+                  (value >> 16) & 0xFF, value >> 24);
+    return text;
+}
+
+bool AddTags(const std::vector<uint8_t>& bytes, std::set<uint32_t>& tags)
+{
+    kvContainerLayout layout;
+    if (!kvReadContainerLayout(bytes.data(), bytes.size(), layout).empty())
+        return false;
+    for (const kvLayoutChunk& chunk : layout.chunks)
+        tags.insert(chunk.tag);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_storage_load_seeds FOLDER\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: fuzz_storage_load_seeds FOLDER DICTIONARY [CONTAINER.kv...]\n");
         return 1;
     }
     RegisterClasses();
@@ -191,12 +234,33 @@ int main(int argc, char** argv)
         kvcReference* (*build)();
     } seeds[] = {{"shared", SharedChild}, {"chunks", Chunks}, {"chain", Chain}, {"clock", Clock},
                  {"scene", Scene},   {"animation", Animation}, {"skin_lines", SkinAndLines}};
+    std::set<uint32_t> tags = {MakeTag("-KV-"), MakeTag("KVTG")};
     int failed = 0;
-    for (const auto& seed : seeds)
-        if (!Write(seed.build(), std::string(argv[1]) + "/" + seed.name + ".kv")) {
-            std::fprintf(stderr, "fuzz_storage_load_seeds: cannot write %s/%s.kv\n", argv[1], seed.name);
+    for (const auto& seed : seeds) {
+        std::vector<uint8_t> bytes = Saved(seed.build());
+        std::string path = std::string(argv[1]) + "/" + seed.name + ".kv";
+        if (bytes.empty() || !WriteFile(path, bytes.data(), bytes.size()) || !AddTags(bytes, tags)) {
+            std::fprintf(stderr, "fuzz_storage_load_seeds: cannot write %s\n", path.c_str());
             failed = 1;
         }
+    }
+    for (int i = 3; i < argc; ++i)
+        if (!AddTags(ReadFile(argv[i]), tags)) {
+            std::fprintf(stderr, "fuzz_storage_load_seeds: %s is not a container\n", argv[i]);
+            failed = 1;
+        }
+
+    std::string dictionary = "# Chunk tags and class ids (little-endian) for fuzz_storage_load.\n";
+    for (uint32_t tag : tags)
+        dictionary += Entry(tag) + "\n";
+    for (uint32_t group = 0; group < 3; ++group)
+        for (uint32_t index = 0; index < 256; ++index)
+            if (kvcClassInfo* record = kvFindClass(group << 24 | index))
+                dictionary += Entry(record->id) + "\n";
+    if (!WriteFile(argv[2], dictionary.data(), dictionary.size())) {
+        std::fprintf(stderr, "fuzz_storage_load_seeds: cannot write %s\n", argv[2]);
+        failed = 1;
+    }
     kvRemoveTestClasses();
     FreeClassTable();
     return failed;

@@ -1,3 +1,4 @@
+#include "XmTempFile.h"
 #include "XmTestSong.h"
 
 #include <gtest/gtest.h>
@@ -71,8 +72,8 @@ std::vector<int16_t> ReadWav(const std::string& path)
 }
 
 struct XmOutputFixture : ::testing::Test {
-    std::string path = ::testing::TempDir() + "xm_capture_" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
+    std::string path = XmTempPath(std::string("capture_") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav");
     XmTestSong song{ThreePositionSong()};
 
     XmOutputFixture() { kvWaveOutSelect(kvWaveOutBackend::Capture, path.c_str()); }
@@ -227,7 +228,7 @@ TEST(XmWaveOut, BackEndComesFromTheEnvironmentUnlessChosen)
 
 TEST(XmWaveOut, CapturePositionCountsAcrossLoops)
 {
-    std::string path = ::testing::TempDir() + "xm_capture_loop.wav";
+    std::string path = XmTempPath("capture_loop.wav");
     kvWaveOutSelect(kvWaveOutBackend::Capture, path.c_str());
     kvWaveOut* device = kvWaveOutOpen(44100);
     ASSERT_NE(device, nullptr);

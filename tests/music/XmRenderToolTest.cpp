@@ -1,4 +1,5 @@
 // Runs the xmrender tool on modules written by the test.
+#include "XmTempFile.h"
 #include "XmWriter.h"
 #include "kvProcess.h"
 
@@ -25,10 +26,8 @@ std::string ReadText(const std::string& path)
 }
 
 struct XmRenderTool : ::testing::Test {
-    // CTest runs the cases as parallel processes: each case keeps to files of its own.
-    std::string dir = ::testing::TempDir() + "xmrender_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::string song = dir + "_song.xm";
-    std::string wav = dir + "_out.wav";
+    std::string song = XmTempPath("xmrender_song.xm");
+    std::string wav = XmTempPath("xmrender_out.wav");
 
     ~XmRenderTool() override
     {
@@ -42,7 +41,7 @@ struct XmRenderTool : ::testing::Test {
     }
     XmToolRun Run(const std::string& args)
     {
-        std::string out = dir + ".out", err = dir + ".err";
+        std::string out = XmTempPath("xmrender.out"), err = XmTempPath("xmrender.err");
         std::string command = std::string(XMRENDER_PATH) + " " + args + " >" + out + " 2>" + err;
         XmToolRun run{kvProcessRunCommand(command.c_str()), ReadText(out), ReadText(err)};
         std::remove(out.c_str());
@@ -96,7 +95,7 @@ TEST_F(XmRenderTool, BadInputIsOneClearErrorLine)
     WriteSong(damaged);
     const std::pair<std::string, std::string> cases[] = {
         {song + " " + wav, "not an XM module, or damaged"},
-        {dir + "missing.xm " + wav, "cannot read"},
+        {XmTempPath("missing.xm") + " " + wav, "cannot read"},
         {song, "needs SONG.xm and OUT.wav"},
         {song + " " + wav + " --seconds -1", "--seconds needs a positive number"},
         {song + " " + wav + " --frobnicate", "unknown option"},

@@ -160,7 +160,7 @@ TEST_F(kvSceneTest, EveryClassRoundTripsByteForByte)
     scene->Release();
 }
 
-TEST_F(kvSceneTest, ChunksAreWrittenInDesignedOrder)
+TEST_F(kvSceneTest, ChunksAreWrittenInTheirStoredOrder)
 {
     kvcScene* scene = BuildEveryClass();
     EXPECT_EQ(kvRecordTags(kvSave(scene)),

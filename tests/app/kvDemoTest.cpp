@@ -1,0 +1,89 @@
+// The demo's timeline on its embedded show, drawn offscreen: cuts on song jumps, the fade
+// at the last position, the camera by the clock's frame.
+#include "kvDemo.h"
+
+#include "kvcCamera.h"
+#include "kvcClock.h"
+#include "kvcScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+struct kvDemoTimeline : ::testing::Test {
+    kvDemo demo{Options()};
+
+    static kvDemoOptions Options()
+    {
+        kvDemoOptions options;
+        options.offscreen = true;
+        options.frames = 0;
+        options.sound = false;
+        return options;
+    }
+    void SetUp() override
+    {
+        setenv("KV_WAVEOUT", "none", 1);
+        ASSERT_EQ(demo.SetUp(), 0);
+    }
+    void TearDown() override { demo.ShutDown(); }
+
+    kvcClock* Clock() const { return demo.Scene()->clocks[0]; }
+    const char* ActiveCamera() const { return demo.Scene()->cameras[0]->GetName(); }
+    float AmbientRed() const { return demo.Scene()->ambient.r; }
+};
+
+TEST_F(kvDemoTimeline, SmallStepsOfThePositionNeverCut)
+{
+    for (int position : {0, 1, 2, 3})
+        demo.AdvanceTimeline(position, 1.0f);
+    EXPECT_FLOAT_EQ(Clock()->currentFrame, 4 * 30);
+}
+
+TEST_F(kvDemoTimeline, AJumpRestartsTheClockAndTheFirstCamera)
+{
+    demo.AdvanceTimeline(0, 0.0f);
+    for (int position = 1; position <= 10; ++position)
+        demo.AdvanceTimeline(position, 2.0f);
+    EXPECT_STREQ(ActiveCamera(), "NEW CAMERA 2");
+    demo.AdvanceTimeline(0, 0.0f);
+    EXPECT_FLOAT_EQ(Clock()->currentFrame, 0);
+    EXPECT_FLOAT_EQ(Clock()->elapsedSeconds, 0);
+    EXPECT_STREQ(ActiveCamera(), "NEW CAMERA 1");
+}
+
+TEST_F(kvDemoTimeline, TheLastPositionFadesToBlackUntilTheNextCut)
+{
+    demo.AdvanceTimeline(10, 0.0f); // a jump from 0: cut at once
+    demo.AdvanceTimeline(11, 0.125f);
+    demo.AdvanceTimeline(11, 0.125f);
+    EXPECT_FLOAT_EQ(AmbientRed(), 0.5f);
+    EXPECT_FLOAT_EQ(demo.Scene()->ambient.g, 0.5f);
+    EXPECT_FLOAT_EQ(demo.Scene()->ambient.a, 1.0f);
+    demo.AdvanceTimeline(11, 1.0f);
+    EXPECT_FLOAT_EQ(AmbientRed(), 0.0f);
+    demo.AdvanceTimeline(0, 0.0f);
+    EXPECT_FLOAT_EQ(AmbientRed(), 1.0f);
+}
+
+TEST_F(kvDemoTimeline, TheSecondCameraTakesOverAtFrame360)
+{
+    // The camera is chosen before the clock advances: by the frame the previous pass reached.
+    demo.AdvanceTimeline(0, 359.9f / 30);
+    demo.AdvanceTimeline(0, 0.0f);
+    EXPECT_STREQ(ActiveCamera(), "NEW CAMERA 1");
+    demo.AdvanceTimeline(0, 0.1f / 30);
+    demo.AdvanceTimeline(0, 0.0f);
+    EXPECT_STREQ(ActiveCamera(), "NEW CAMERA 2");
+    EXPECT_EQ(demo.Scene()->cameras.Count(), 1);
+}
+
+TEST_F(kvDemoTimeline, TheAnimationHoldsItsLastFrame)
+{
+    demo.AdvanceTimeline(0, 60.0f);
+    EXPECT_FLOAT_EQ(Clock()->currentFrame, 1500);
+}
+
+} // namespace
