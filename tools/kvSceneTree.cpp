@@ -9,7 +9,6 @@
 #include "kvcPosRotScl.h"
 #include "kvcScene.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 namespace {
