@@ -75,8 +75,7 @@ T* Create(uint32_t id)
 // The camera of that name, or null when the scene has none (or the node is no camera).
 kvcCamera* FindCamera(kvcScene* scene, const char* name)
 {
-    kvcNode* node = scene->FindNode(name);
-    return node && IsKindOf(node->GetClass(), kvClassCamera) ? static_cast<kvcCamera*>(node) : nullptr;
+    return kvAs<kvcCamera>(scene->FindNode(name), kvClassCamera);
 }
 
 } // namespace
