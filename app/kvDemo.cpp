@@ -75,8 +75,7 @@ T* Create(uint32_t id)
 // The camera of that name, or null when the scene has none (or the node is no camera).
 kvcCamera* FindCamera(kvcScene* scene, const char* name)
 {
-    kvcNode* node = scene->FindNode(name);
-    return node && IsKindOf(node->GetClass(), kvClassCamera) ? static_cast<kvcCamera*>(node) : nullptr;
+    return kvAs<kvcCamera>(scene->FindNode(name), kvClassCamera);
 }
 
 } // namespace
@@ -242,13 +241,32 @@ void kvDemo::FrameLoop()
     XmStart();
     timer->Start();
     previousPosition = 0;
-    for (int32_t frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
+    int32_t frame = 0;
+    float seconds = 0;
+    for (; options.frames < 0 || frame < options.frames; ++frame) {
         if (kvEscapePressed())
             break;
         timer->Tick();
+        seconds += timer->delta;
         AdvanceTimeline(XmGetPlayingPosition(), timer->delta);
         kvCurrentGfx->RenderScene(scene, nullptr);
     }
+    if (options.stats)
+        PrintStats(frame, seconds);
+}
+
+void kvDemo::PrintStats(int32_t frames, float seconds) const
+{
+    kvCurrentGfx->WaitIdle();
+    kvD3D9Stats d3d9;
+    kvGetD3D9Stats(&d3d9);
+    const kvcClock* clock = scene->clocks[0];
+    std::printf("frames %d in %.2f s (%.1f per second), animation frame %.1f, song position %d\n", frames,
+                double(seconds), seconds > 0 ? double(frames / seconds) : 0.0, double(clock->currentFrame),
+                int(XmGetPlayingPosition()));
+    std::printf("device frames %d, draw calls %u, programs built %u, texture uploads %u, buffer uploads %u\n",
+                kvCurrentGfx->frameCount, d3d9.drawCalls, d3d9.programsBuilt, d3d9.textureUploads,
+                d3d9.bufferUploads);
 }
 
 void kvDemo::ShutDown()

@@ -17,6 +17,7 @@ struct kvDemoOptions {
     bool windowed = false;    // a window of the mode's size instead of full screen
     bool offscreen = false;   // no display: draw offscreen (EGL surfaceless on Linux)
     bool listModes = false;   // print the display modes and end
+    bool stats = false;       // print what the show did at the end
 };
 
 // The song position at which the show fades out, and the frame of the first clock from
@@ -48,6 +49,7 @@ private:
     int ChooseDisplay();
     int BuildOverlay();
     void RestartTimeline();
+    void PrintStats(int32_t frames, float seconds) const;
     void ShowError(const char* text) const;
 
     kvDemoOptions options;

@@ -16,6 +16,7 @@ static void PrintUsage(std::FILE* out)
                  "  --no-sound              play the song muted (the timeline keeps its cuts)\n"
                  "  --offscreen             draw without a display (no window, no keyboard)\n"
                  "  --frames N              end after N frames\n"
+                 "  --stats                 print what the show did (frames, draw calls) at the end\n"
                  "  --help                  show this text\n");
 }
 
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
             options.windowed = true;
         } else if (std::strcmp(argument, "--no-sound") == 0) {
             options.sound = false;
+        } else if (std::strcmp(argument, "--stats") == 0) {
+            options.stats = true;
         } else if (std::strcmp(argument, "--offscreen") == 0) {
             options.offscreen = true;
         } else {

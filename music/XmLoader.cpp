@@ -10,7 +10,9 @@
 //   beyond the song as 0, a default BPM outside 32-255 as the nearest of the two;
 // - instruments beyond 128 are not read (no pattern cell can name them);
 // - pattern notes 98-254 become "no note"; a pattern stored with 0 rows is an empty
-//   64-row pattern, its packed bytes skipped;
+//   64-row pattern, its packed bytes skipped; patterns without cell data share one
+//   read-only set of empty cells, so that the loader allocates cells only for bytes it
+//   has read;
 // - envelopes keep at most 12 points, their y values at most 64, their x values never
 //   falling, and their loop start on a point that exists;
 // - a sample longer than the bytes left in the file keeps what is there; loops are cut to
@@ -192,7 +194,18 @@ void XmReadCell(XmReader& in, XmCell* cell)
         cell->instrument = 0;
 }
 
-bool XmAllocateEmptyPattern(XmPattern* pattern, uint32_t rows, int channels)
+// Every pattern without cell data (missing, stored with 0 rows or without packed bytes)
+// shares these empty cells, which nothing writes: a few header bytes never make the
+// loader allocate a whole pattern.
+XmCell XmEmptyCells[XmMaxRows * XmMaxChannels];
+
+void XmSetEmptyPattern(XmPattern* pattern, uint32_t rows)
+{
+    pattern->rows = rows;
+    pattern->cells = XmEmptyCells;
+}
+
+bool XmAllocatePattern(XmPattern* pattern, uint32_t rows, int channels)
 {
     pattern->rows = rows;
     pattern->cells = static_cast<XmCell*>(std::calloc(size_t(rows) * channels + 1, sizeof(XmCell)));
@@ -220,24 +233,23 @@ bool XmReadPatterns(XmReader& in, XmSong* song)
             return false;
         if (rows == 0) {
             in.Skip(packedSize);
-            if (!XmAllocateEmptyPattern(&song->patterns[p], 64, channels))
-                return false;
+            XmSetEmptyPattern(&song->patterns[p], 64);
+            continue;
+        }
+        if (packedSize == 0) {
+            XmSetEmptyPattern(&song->patterns[p], rows);
             continue;
         }
         uint32_t cellCount = rows * uint32_t(channels);
-        if (packedSize != 0 && in.Left() < cellCount)
+        if (in.Left() < cellCount || !XmAllocatePattern(&song->patterns[p], rows, channels))
             return false;
-        if (!XmAllocateEmptyPattern(&song->patterns[p], rows, channels))
-            return false;
-        if (packedSize != 0)
-            for (uint32_t c = 0; c < cellCount; ++c)
-                XmReadCell(in, &song->patterns[p].cells[c]);
+        for (uint32_t c = 0; c < cellCount; ++c)
+            XmReadCell(in, &song->patterns[p].cells[c]);
         if (in.shortRead)
             return false;
     }
     for (int p = stored; p < used; ++p)
-        if (!XmAllocateEmptyPattern(&song->patterns[p], 64, channels))
-            return false;
+        XmSetEmptyPattern(&song->patterns[p], 64);
     return true;
 }
 
@@ -469,7 +481,8 @@ void XmFreeSongData(XmSong* song)
     }
     if (song->patterns) {
         for (int p = 0; p < song->patternSlots; ++p)
-            std::free(song->patterns[p].cells);
+            if (song->patterns[p].cells != XmEmptyCells)
+                std::free(song->patterns[p].cells);
         std::free(song->patterns);
     }
     std::free(song);

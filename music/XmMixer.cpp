@@ -281,6 +281,26 @@ void XmCrossBoundary(XmVoice& voice)
     }
 }
 
+// One pass of a running ramp: the applied volumes move by the ramp steps, and the ramp's
+// end lands exactly on the targets.
+void XmMixRampPass(XmVoice& voice, const int16_t* data, int64_t step, float* out, int32_t frames)
+{
+    constexpr float unit = 1.0f / (255.0f * 256.0f);
+    float left = float(voice.currentLeft) * unit;
+    float right = float(voice.currentRight) * unit;
+    voice.position =
+        XmMixRamp(data, voice.position, step, left, right, voice.rampLeftStep, voice.rampRightStep, out, frames);
+    voice.currentLeft = int32_t(std::lround(left * 255.0f * 256.0f));
+    voice.currentRight = int32_t(std::lround(right * 255.0f * 256.0f));
+    voice.rampFramesLeft -= frames;
+    if (voice.rampFramesLeft == 0) {
+        voice.rampLeftStep = voice.rampRightStep = 0.0f;
+        voice.currentLeft = voice.leftTarget * 256;
+        voice.currentRight = voice.rightTarget * 256;
+    }
+}
+
+// Mixes one voice in passes that end at its boundaries and at the end of its ramps.
 void XmMixVoice(XmVoice& voice, int32_t frameCount, float* destination)
 {
     int32_t done = 0;
@@ -300,21 +320,9 @@ void XmMixVoice(XmVoice& voice, int32_t frameCount, float* destination)
             if (voice.rampFramesLeft > 0) {
                 if (voice.rampFramesLeft < frames) {
                     frames = voice.rampFramesLeft;
-                    reachesBoundary = false;
+                    reachesBoundary = false; // the next pass recomputes the boundary
                 }
-                constexpr float unit = 1.0f / (255.0f * 256.0f);
-                float left = float(voice.currentLeft) * unit;
-                float right = float(voice.currentRight) * unit;
-                voice.position = XmMixRamp(data, voice.position, step, left, right, voice.rampLeftStep,
-                                           voice.rampRightStep, out, frames);
-                voice.currentLeft = int32_t(std::lround(left * 255.0f * 256.0f));
-                voice.currentRight = int32_t(std::lround(right * 255.0f * 256.0f));
-                voice.rampFramesLeft -= frames;
-                if (voice.rampFramesLeft == 0) {
-                    voice.rampLeftStep = voice.rampRightStep = 0.0f;
-                    voice.currentLeft = voice.leftTarget * 256;
-                    voice.currentRight = voice.rightTarget * 256;
-                }
+                XmMixRampPass(voice, data, step, out, frames);
             } else if (voice.leftTarget == 0 && voice.rightTarget == 0) {
                 // Silent (a faded note on a partner voice, or volume 0): only the position
                 // moves, exactly as mixing would move it.

@@ -1,6 +1,6 @@
 #include "kvSceneTree.h"
 
-#include "kvPrintfFormat.h"
+#include "kvFormat.h"
 #include "kvcCamera.h"
 #include "kvcClock.h"
 #include "kvcKeysFold.h"
@@ -9,21 +9,9 @@
 #include "kvcPosRotScl.h"
 #include "kvcScene.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 namespace {
-
-std::string Format(const char* format, ...) KV_PRINTF_FORMAT(1, 2);
-std::string Format(const char* format, ...)
-{
-    char text[256];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
 
 // "identity", "move (x, y, z)", or the four rows of the affine part.
 std::string CompactMatrix(const kvMatrix& m)
@@ -34,8 +22,8 @@ std::string CompactMatrix(const kvMatrix& m)
             linearIdentity = false;
     bool moved = m.m[12] != 0 || m.m[13] != 0 || m.m[14] != 0;
     if (linearIdentity)
-        return moved ? Format("move (%g, %g, %g)", m.m[12], m.m[13], m.m[14]) : "identity";
-    return Format("[%g %g %g | %g %g %g | %g %g %g | %g %g %g]", m.m[0], m.m[1], m.m[2], m.m[4], m.m[5], m.m[6],
+        return moved ? kvFormat("move (%g, %g, %g)", m.m[12], m.m[13], m.m[14]) : "identity";
+    return kvFormat("[%g %g %g | %g %g %g | %g %g %g | %g %g %g]", m.m[0], m.m[1], m.m[2], m.m[4], m.m[5], m.m[6],
                   m.m[8], m.m[9], m.m[10], m.m[12], m.m[13], m.m[14]);
 }
 
@@ -45,9 +33,9 @@ std::string TrackKind(kvcKeys* track)
         return "none";
     std::string kind = track->GetClass()->name;
     if (IsKindOf(track->GetClass(), kvClassKeysPoint3fLinear))
-        return kind + Format(" (%d keys)", static_cast<kvcKeysPoint3fLinear*>(track)->keys.count);
+        return kind + kvFormat(" (%d keys)", static_cast<kvcKeysPoint3fLinear*>(track)->keys.count);
     if (IsKindOf(track->GetClass(), kvClassKeysQuatLinear))
-        return kind + Format(" (%d keys)", static_cast<kvcKeysQuatLinear*>(track)->keys.count);
+        return kind + kvFormat(" (%d keys)", static_cast<kvcKeysQuatLinear*>(track)->keys.count);
     if (IsKindOf(track->GetClass(), kvClassKeysFold))
         return kind + " of " + TrackKind(static_cast<kvcKeysFold*>(track)->GetInner());
     return kind;
@@ -71,8 +59,8 @@ void NodeText(kvcNode* node, int depth, std::string& out)
     std::string indent(size_t(2 * depth + 2), ' ');
     out += indent + node->GetClass()->name;
     if (node->GetName())
-        out += Format(" \"%s\"", node->GetName());
-    out += Format(" flags 0x%X, local %s", node->flags, CompactMatrix(node->local).c_str());
+        out += kvFormat(" \"%s\"", node->GetName());
+    out += kvFormat(" flags 0x%X, local %s", node->flags, CompactMatrix(node->local).c_str());
     if (node->GetPivot())
         out += ", pivot " + CompactMatrix(*node->GetPivot());
     out += "\n";
@@ -85,11 +73,11 @@ void NodeText(kvcNode* node, int depth, std::string& out)
 void SceneLists(kvcScene* scene, std::string& out)
 {
     for (kvcCamera* camera : scene->cameras)
-        out += Format("  camera \"%s\"\n", camera->GetName() ? camera->GetName() : "");
+        out += kvFormat("  camera \"%s\"\n", camera->GetName() ? camera->GetName() : "");
     for (kvcClock* clock : scene->clocks)
-        out += Format("  clock frames %g to %g at %g per second, out of range %d / %d\n", clock->start, clock->end,
+        out += kvFormat("  clock frames %g to %g at %g per second, out of range %d / %d\n", clock->start, clock->end,
                       clock->framesPerSecond, clock->beforeMode, clock->afterMode);
-    out += Format("  %d frames, %d post-processes, %d sub-scenes, background 0x%08X\n", scene->frames.Count(),
+    out += kvFormat("  %d frames, %d post-processes, %d sub-scenes, background 0x%08X\n", scene->frames.Count(),
                   scene->postProcesses.Count(), scene->subScenes.Count(), scene->background);
 }
 

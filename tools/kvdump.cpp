@@ -7,32 +7,20 @@
 // order a save reaches them: the file's registration indices when the engine wrote it.
 #include "kvClassTable.h"
 #include "kvContainerLayout.h"
+#include "kvFormat.h"
 #include "kvGraphStorage.h"
-#include "kvPrintfFormat.h"
 #include "kvSceneTree.h"
 #include "kvcFileMem.h"
 #include "kvcNamable.h"
 #include "kvcStorage.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string Printf(const char* format, ...) KV_PRINTF_FORMAT(1, 2);
-std::string Printf(const char* format, ...)
-{
-    char text[512];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
 
 const char* ClassName(uint32_t id)
 {
@@ -55,7 +43,7 @@ std::string Quoted(const char* text)
         if (*c == '"' || *c == '\\')
             quoted += '\\', quoted += char(*c);
         else if (*c < 0x20 || *c >= 0x7F)
-            quoted += Printf("\\u%04x", *c);
+            quoted += kvFormat("\\u%04x", *c);
         else
             quoted += char(*c);
     }
@@ -80,9 +68,9 @@ std::string CheckClasses(const kvContainerLayout& layout)
         while (record && record->override)
             record = record->override;
         if (!record)
-            return Printf("row %zu has class id 0x%08X, which no registered class has", row, id);
+            return kvFormat("row %zu has class id 0x%08X, which no registered class has", row, id);
         if (!record->factory)
-            return Printf("row %zu has class id 0x%08X (\"%s\"), which cannot be created", row, id, record->name);
+            return kvFormat("row %zu has class id 0x%08X (\"%s\"), which cannot be created", row, id, record->name);
     }
     return {};
 }
@@ -97,30 +85,30 @@ struct Dump {
 std::string TextDump(const Dump& d)
 {
     const kvContainerLayout& layout = d.layout;
-    std::string out = Printf("%s: %zu bytes\n", d.path, d.size);
-    out += Printf("header: magic \"-KV-\", version %u, %d objects\n", layout.version, layout.count);
+    std::string out = kvFormat("%s: %zu bytes\n", d.path, d.size);
+    out += kvFormat("header: magic \"-KV-\", version %u, %d objects\n", layout.version, layout.count);
     out += "objects:\n  row    class id    class                   index\n";
     for (size_t row = 0; row < layout.rows.size(); ++row) {
         const kvLayoutRow& r = layout.rows[row];
-        out += Printf("  %-6zu 0x%08X  %-22s  %u\n", row, r.classId, ClassName(r.classId), r.index);
+        out += kvFormat("  %-6zu 0x%08X  %-22s  %u\n", row, r.classId, ClassName(r.classId), r.index);
     }
     out += "records:\n";
     for (size_t row = 0; row < layout.rows.size(); ++row) {
         const kvLayoutRow& r = layout.rows[row];
-        out += Printf("  row %zu (%s, index %u): %u bytes, %zu chunks\n", row, ClassName(r.classId), r.index,
+        out += kvFormat("  row %zu (%s, index %u): %u bytes, %zu chunks\n", row, ClassName(r.classId), r.index,
                       r.recordSize, r.chunkCount);
         for (size_t i = 0; i < r.chunkCount; ++i) {
             const kvLayoutChunk& chunk = layout.chunks[r.firstChunk + i];
-            out += Printf("    %-8s %u\n", QuotedTag(chunk.tag).c_str(), chunk.size);
+            out += kvFormat("    %-8s %u\n", QuotedTag(chunk.tag).c_str(), chunk.size);
         }
     }
     if (layout.end < d.size)
-        out += Printf("%zu bytes after the last record (not read)\n", d.size - layout.end);
+        out += kvFormat("%zu bytes after the last record (not read)\n", d.size - layout.end);
 
     // The tree from the root; an object reached again is named, not repeated.
     auto describe = [&](int32_t index) {
         kvcReference* object = d.graph.objects[size_t(index)];
-        std::string text = Printf("#%d %s", index, object->GetClass()->name);
+        std::string text = kvFormat("#%d %s", index, object->GetClass()->name);
         if (const char* name = ObjectName(object))
             text += " " + Quoted(name);
         return text;
@@ -156,30 +144,30 @@ std::string TextDump(const Dump& d)
 std::string JsonDump(const Dump& d)
 {
     const kvContainerLayout& layout = d.layout;
-    std::string out = "{\n  \"file\": " + Quoted(d.path) + Printf(",\n  \"size\": %zu,\n", d.size);
-    out += Printf("  \"magic\": \"-KV-\",\n  \"version\": %u,\n  \"count\": %d,\n  \"objects\": [", layout.version,
+    std::string out = "{\n  \"file\": " + Quoted(d.path) + kvFormat(",\n  \"size\": %zu,\n", d.size);
+    out += kvFormat("  \"magic\": \"-KV-\",\n  \"version\": %u,\n  \"count\": %d,\n  \"objects\": [", layout.version,
                   layout.count);
     for (size_t row = 0; row < layout.rows.size(); ++row) {
         const kvLayoutRow& r = layout.rows[row];
-        out += Printf("%s\n    {\"row\": %zu, \"class\": %u, \"className\": \"%s\", \"index\": %u, \"recordSize\": %u, "
+        out += kvFormat("%s\n    {\"row\": %zu, \"class\": %u, \"className\": \"%s\", \"index\": %u, \"recordSize\": %u, "
                       "\"chunks\": [",
                       row ? "," : "", row, r.classId, ClassName(r.classId), r.index, r.recordSize);
         for (size_t i = 0; i < r.chunkCount; ++i) {
             const kvLayoutChunk& chunk = layout.chunks[r.firstChunk + i];
-            out += Printf("%s{\"tag\": %s, \"size\": %u}", i ? ", " : "", QuotedTag(chunk.tag).c_str(), chunk.size);
+            out += kvFormat("%s{\"tag\": %s, \"size\": %u}", i ? ", " : "", QuotedTag(chunk.tag).c_str(), chunk.size);
         }
         out += "]}";
     }
-    out += Printf("\n  ],\n  \"trailingBytes\": %zu,\n  \"graph\": {\"root\": 0, \"objects\": [", d.size - layout.end);
+    out += kvFormat("\n  ],\n  \"trailingBytes\": %zu,\n  \"graph\": {\"root\": 0, \"objects\": [", d.size - layout.end);
     for (size_t index = 0; index < d.graph.objects.size(); ++index) {
         kvcReference* object = d.graph.objects[index];
         const char* name = ObjectName(object);
-        out += Printf("%s\n    {\"index\": %zu, \"class\": %u, \"className\": \"%s\", \"name\": ", index ? "," : "", index,
+        out += kvFormat("%s\n    {\"index\": %zu, \"class\": %u, \"className\": \"%s\", \"name\": ", index ? "," : "", index,
                       object->GetClass()->id, object->GetClass()->name);
         out += (name ? Quoted(name) : "null") + ", \"references\": [";
         const auto& edges = d.graph.edges[index];
         for (size_t i = 0; i < edges.size(); ++i)
-            out += Printf("%s{\"tag\": %s, \"index\": %d}", i ? ", " : "", QuotedTag(edges[i].tag).c_str(), edges[i].to);
+            out += kvFormat("%s{\"tag\": %s, \"index\": %d}", i ? ", " : "", QuotedTag(edges[i].tag).c_str(), edges[i].to);
         out += "]}";
     }
     out += "\n  ]}\n}\n";

@@ -72,7 +72,7 @@ std::string XmParseOptions(int argc, char** argv, XmOptions* options)
         double value = 0;
         if (arg == "--seconds" || arg == "--loops") {
             if (i + 1 >= argc || !XmParseNumber(argv[i + 1], &value))
-                return arg + " needs a positive number";
+                return arg + " needs a positive number, at most 3600";
             if (arg == "--seconds") {
                 options->seconds = value;
             } else {

@@ -45,6 +45,15 @@ private:
     int32_t refCount = 0;
 };
 
+// object as a T when its class is id or derives from it, else null. Stored references
+// name objects by index only, so a damaged file can name an object of any class: every
+// typed pointer taken from one goes through this check.
+template <class T>
+T* kvAs(kvcReference* object, uint32_t id)
+{
+    return object && IsKindOf(object->GetClass(), id) ? static_cast<T*>(object) : nullptr;
+}
+
 // Swaps a stored counted reference: takes one on the new object, drops the old one.
 template <class T>
 void kvAssignRef(T*& slot, T* object)

@@ -29,16 +29,11 @@ void kvcFramePicture::SetTexture(kvcBaseTexture* newTexture)
     kvAssignRef(texture, newTexture);
 }
 
-static kvcBaseTexture* kvAsTexture(kvcReference* object)
-{
-    return object && IsKindOf(object->GetClass(), kvClassBaseTexture) ? static_cast<kvcBaseTexture*>(object) : nullptr;
-}
-
 int kvcFramePicture::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
 {
     switch (header.tag) {
     case MakeTag("text"):
-        SetTexture(kvAsTexture(storage->ReadReference()));
+        SetTexture(kvAs<kvcBaseTexture>(storage->ReadReference(), kvClassBaseTexture));
         return texture ? 0 : 1;
     case MakeTag("scal"): storage->Read(&scale, 8); return 0;
     case MakeTag("crop"): storage->Read(&crop, 16); return 0;
@@ -62,7 +57,7 @@ int kvcFramePicture::CopyFrom(kvcReference* source, kvcClonage* clone)
     if (!IsKindOf(source->GetClass(), kvClassFramePicture))
         return -1;
     auto* picture = static_cast<kvcFramePicture*>(source);
-    SetTexture(kvAsTexture(clone->MapObject(picture->texture)));
+    SetTexture(kvAs<kvcBaseTexture>(clone->MapObject(picture->texture), kvClassBaseTexture));
     scale = picture->scale;
     crop = picture->crop;
     return 0;

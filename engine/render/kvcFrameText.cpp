@@ -53,7 +53,7 @@ void kvcFrameText::SetFont(kvcBaseTexture* newFont)
 
 kvcTextureFont* kvcFrameText::Font() const
 {
-    return font && IsKindOf(font->GetClass(), kvClassTextureFont) ? static_cast<kvcTextureFont*>(font) : nullptr;
+    return kvAs<kvcTextureFont>(font, kvClassTextureFont);
 }
 
 int32_t kvcFrameText::AddLine()
@@ -112,8 +112,7 @@ int kvcFrameText::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
 {
     switch (header.tag) {
     case MakeTag("font"): {
-        kvcReference* object = storage->ReadReference();
-        SetFont(object && IsKindOf(object->GetClass(), kvClassTextureFont) ? static_cast<kvcBaseTexture*>(object) : nullptr);
+        SetFont(kvAs<kvcBaseTexture>(storage->ReadReference(), kvClassTextureFont));
         return font ? 0 : 1;
     }
     case MakeTag("text"): return ReadLines(storage);
@@ -151,8 +150,7 @@ int kvcFrameText::CopyFrom(kvcReference* source, kvcClonage* clone)
     auto* text = static_cast<kvcFrameText*>(source);
     if (text == this)
         return 0;
-    kvcReference* mapped = clone->MapObject(text->font);
-    SetFont(mapped && IsKindOf(mapped->GetClass(), kvClassBaseTexture) ? static_cast<kvcBaseTexture*>(mapped) : nullptr);
+    SetFont(kvAs<kvcBaseTexture>(clone->MapObject(text->font), kvClassBaseTexture));
     if (kvResetLines(lines, text->lines.count) != 0)
         return -1;
     for (int32_t i = 0; i < lines.count; ++i) {

@@ -32,11 +32,11 @@ int kvcMaterialStandard::ReadChunk(const kvChunkHeader& header, kvcStorage* stor
     case MakeTag("ptbi"): storage->Read(&alphaReference, 4); return 0;
     case MakeTag("mapi"): kvReadArrayChunk(header, storage, maps); return 0;
     case MakeTag("text"): {
-        kvcReference* object = storage->ReadReference();
         // A reference to something other than a texture is as unusable as a missing one.
-        if (!object || !IsKindOf(object->GetClass(), kvClassBaseTexture))
+        auto* texture = kvAs<kvcBaseTexture>(storage->ReadReference(), kvClassBaseTexture);
+        if (!texture)
             return 1;
-        textures.Append(static_cast<kvcBaseTexture*>(object));
+        textures.Append(texture);
         return 0;
     }
     default: return kvcMaterial::ReadChunk(header, storage);

@@ -22,17 +22,11 @@ void kvcTexture::SetBitmap(kvcBitmap* newBitmap)
     kvAssignRef(bitmap, newBitmap);
 }
 
-// The object as a bitmap, or null when it is none.
-static kvcBitmap* kvAsBitmap(kvcReference* object)
-{
-    return object && IsKindOf(object->GetClass(), kvClassBitmap) ? static_cast<kvcBitmap*>(object) : nullptr;
-}
-
 int kvcTexture::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
 {
     if (header.tag != MakeTag("bmap"))
         return kvcBaseTexture::ReadChunk(header, storage);
-    SetBitmap(kvAsBitmap(storage->ReadReference()));
+    SetBitmap(kvAs<kvcBitmap>(storage->ReadReference(), kvClassBitmap));
     return bitmap ? 0 : 1;
 }
 
@@ -49,6 +43,6 @@ int kvcTexture::CopyFrom(kvcReference* source, kvcClonage* clone)
         return result;
     if (!IsKindOf(source->GetClass(), kvClassTexture))
         return -1;
-    SetBitmap(kvAsBitmap(clone->MapObject(static_cast<kvcTexture*>(source)->bitmap)));
+    SetBitmap(kvAs<kvcBitmap>(clone->MapObject(static_cast<kvcTexture*>(source)->bitmap), kvClassBitmap));
     return 0;
 }

@@ -24,8 +24,7 @@ void ReadField(kvcStorage* storage, T& field)
 template <class T>
 T* ReadReferenceOf(kvcStorage* storage, uint32_t id)
 {
-    kvcReference* object = storage->ReadReference();
-    return object && IsKindOf(object->GetClass(), id) ? static_cast<T*>(object) : nullptr;
+    return kvAs<T>(storage->ReadReference(), id);
 }
 
 // The copy of object made in this clone context, or object itself (a copy is always of

@@ -1,7 +1,6 @@
 // Fuzzes kvcStorage::Load with the engine's classes and the test node (references,
-// payloads, partly read chunks). Whatever loads must save and load again, a saved graph
-// must save to the same bytes after loading, and nothing may stay behind once the roots
-// are released.
+// payloads, partly read chunks). Whatever loads must save, load again and save to the
+// same bytes, and nothing may stay behind once the roots are released.
 #include "kvClassTable.h"
 #include "kvcFileMem.h"
 #include "kvcStorage.h"
@@ -58,16 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* storage = static_cast<kvcStorage*>(CreateObject(kvClassStorage));
     storage->AddRef();
     if (kvcReference* root = Load(storage, data, size)) {
-        // A damaged file can leave states that no saved file gives (a class that makes a
-        // default part may have lost it): saving settles them once, and from then on a
-        // saved graph must load back and save to the same bytes.
-        kvcTestMemoryFile* saved = SaveAndRelease(storage, root);
-        kvcTestMemoryFile* first = SaveAndRelease(storage, Reload(storage, saved));
+        // Whatever a file gave, the saved graph must load back and save to the same bytes.
+        kvcTestMemoryFile* first = SaveAndRelease(storage, root);
         kvcTestMemoryFile* second = SaveAndRelease(storage, Reload(storage, first));
         if (first->bytes.count != second->bytes.count
             || std::memcmp(first->bytes.data, second->bytes.data, size_t(first->bytes.count)) != 0)
             __builtin_trap();
-        saved->Release();
         first->Release();
         second->Release();
     }

@@ -96,14 +96,23 @@ TEST(XmLoad, UnpacksCellsInBothEncodings)
     }
 }
 
-TEST(XmLoad, EmptyPackedPatternKeepsItsRowCount)
+TEST(XmLoad, EmptyPackedPatternsKeepTheirRowsAndShareTheirCells)
 {
+    // 256 patterns of 256 rows x 32 channels in 2.3 KB of headers: nothing to allocate.
     XmTestModule m;
-    m.patterns.emplace_back(10, 1);
-    m.patterns[0].empty = true;
+    m.channels = 32;
+    for (int p = 0; p < 256; ++p) {
+        m.patterns.emplace_back(256, 32);
+        m.patterns.back().empty = true;
+    }
+    m.patterns[7] = XmTestPattern(10, 32);
+    m.patterns[7].empty = true;
     XmTestSong s(m);
     ASSERT_NE(s.song, nullptr);
-    EXPECT_EQ(s.song->patterns[0].rows, 10u);
+    EXPECT_EQ(s.song->patterns[7].rows, 10u);
+    EXPECT_EQ(s.song->patterns[255].rows, 256u);
+    EXPECT_EQ(s.song->patterns[0].cells, s.song->patterns[255].cells);
+    EXPECT_EQ(s.song->patterns[255].cells[256 * 32 - 1].note, 0);
 }
 
 TEST(XmLoad, InstrumentWithoutSamplesConsumesItsHeaderSize)
