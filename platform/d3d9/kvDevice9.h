@@ -149,6 +149,7 @@ private:
     void EndBatch();
     void FlushDeletes();
     bool PrepareDraw(const struct kvFvfLayout& layout);
+    void BindStream(const struct kvFvfLayout& layout);
     void ApplyGlState(bool pretransformed);
     void SendUniforms(kvFfProgram& program, bool pretransformed);
     void SendPalette();

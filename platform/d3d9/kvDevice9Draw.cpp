@@ -512,15 +512,10 @@ static bool kvStreamFits(const kvD3D9State& s, UINT first, UINT count, const kvF
     return end <= s.stream->bytes.size();
 }
 
-HRESULT kvDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
+// Uploads stream 0 if it changed and binds its vertex array, describing the vertex format
+// anew only when the format, offset or stride changed since the array was last set up.
+void kvDevice9::BindStream(const kvFvfLayout& layout)
 {
-    kvFvfLayout layout;
-    UINT vertices = 0;
-    const GLenum mode = PrimitiveMode(type, primitiveCount, &vertices);
-    if (!kvDecodeFvf(state.fvf, &layout) || !kvStreamFits(state, startVertex, vertices, layout))
-        return D3DERR_INVALIDCALL;
-    if (!BeginBatch())
-        return D3DERR_INVALIDCALL;
     kvVertexBuffer9& vb = *state.stream;
     const uint32_t name = vb.Upload(GL_ARRAY_BUFFER);
     if (!vb.vao)
@@ -535,6 +530,18 @@ HRESULT kvDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT p
         glBindVertexArray(vb.vao);
         boundVao = vb.vao;
     }
+}
+
+HRESULT kvDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
+{
+    kvFvfLayout layout;
+    UINT vertices = 0;
+    const GLenum mode = PrimitiveMode(type, primitiveCount, &vertices);
+    if (!kvDecodeFvf(state.fvf, &layout) || !kvStreamFits(state, startVertex, vertices, layout))
+        return D3DERR_INVALIDCALL;
+    if (!BeginBatch())
+        return D3DERR_INVALIDCALL;
+    BindStream(layout);
     if (!PrepareDraw(layout))
         return D3DERR_INVALIDCALL;
     glDrawArrays(mode, GLint(startVertex), GLsizei(vertices));
@@ -565,20 +572,7 @@ HRESULT kvDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInd
         return D3DERR_INVALIDCALL;
     if (!BeginBatch())
         return D3DERR_INVALIDCALL;
-    kvVertexBuffer9& vb = *state.stream;
-    const uint32_t name = vb.Upload(GL_ARRAY_BUFFER);
-    if (!vb.vao)
-        glGenVertexArrays(1, &vb.vao);
-    if (vb.vaoFvf != state.fvf || vb.vaoOffset != state.streamOffset || vb.vaoStride != state.streamStride ||
-        !vb.vaoFvf) {
-        BindVertexInput(vb.vao, name, layout, state.streamOffset, state.streamStride);
-        vb.vaoFvf = state.fvf;
-        vb.vaoOffset = state.streamOffset;
-        vb.vaoStride = state.streamStride;
-    } else if (boundVao != vb.vao) {
-        glBindVertexArray(vb.vao);
-        boundVao = vb.vao;
-    }
+    BindStream(layout);
     // The element binding belongs to the vertex array, which may have held another.
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->Upload(GL_ELEMENT_ARRAY_BUFFER));
     if (!PrepareDraw(layout))
