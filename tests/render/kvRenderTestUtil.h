@@ -1,11 +1,11 @@
-// Shared helpers of the render tests: a writable memory file, saving and loading object
-// graphs, and hand-built containers of one object with chosen chunks.
+// Shared helpers of the render tests: saving and loading object graphs, and hand-built
+// containers of one object with chosen chunks.
 #pragma once
 
 #include "kvClassTable.h"
-#include "kvcBaseFile.h"
 #include "kvcFileMem.h"
 #include "kvcStorage.h"
+#include "kvcTestMemoryFile.h"
 
 #include <gtest/gtest.h>
 
@@ -16,31 +16,6 @@
 
 using kvBytes = std::vector<uint8_t>;
 
-// A file that writes into a growing byte vector (saving needs a writable file).
-class kvTestWriteFile : public kvcBaseFile {
-public:
-    int Open(const void*, int32_t) override { return 0; }
-    void Close() override {}
-    int Read(void*, int32_t) override { return 2; }
-    int Write(const void* source, int32_t count) override
-    {
-        const auto* bytes = static_cast<const uint8_t*>(source);
-        if (size_t(position) + size_t(count) > data.size())
-            data.resize(size_t(position) + size_t(count));
-        if (count > 0)
-            std::memcpy(data.data() + position, bytes, size_t(count));
-        position += count;
-        size = int32_t(data.size());
-        return 0;
-    }
-    int Seek(int32_t offset, int) override
-    {
-        position = offset;
-        return 0;
-    }
-    kvBytes data;
-};
-
 // Registers the classes for the test and frees the table afterwards.
 class kvRenderTest : public ::testing::Test {
 protected:
@@ -50,13 +25,13 @@ protected:
 
 inline kvBytes kvSave(kvcReference* root)
 {
-    kvTestWriteFile file;
+    kvcTestMemoryFile file;
     file.AddRef();
     auto* storage = static_cast<kvcStorage*>(CreateObject(kvClassStorage));
     storage->AddRef();
     EXPECT_EQ(storage->Save(&file, root), 0);
     storage->Release();
-    kvBytes bytes = file.data;
+    kvBytes bytes(file.bytes.begin(), file.bytes.end());
     file.DropReference();
     return bytes;
 }
