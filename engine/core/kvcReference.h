@@ -41,8 +41,24 @@ public:
     // caller that takes its own (the storage reader returns its root this way).
     void DropReference() { --refCount; }
 
+    // True when target is this object or can be reached from it through the counted
+    // references of the object graph. A holder must not store a reference to an object
+    // that reaches the holder: the two would keep each other alive once every outside
+    // reference is gone, so readers of damaged files refuse such a reference.
+    bool Reaches(const kvcReference* target);
+
+protected:
+    // The step of Reaches for one object: Search on each counted reference the class
+    // holds, then the base's step. The default holds none; only classes whose references
+    // can lead back to a holder (graph nodes and what lists them) override it.
+    virtual bool SearchReferences(const kvcReference* target, uint32_t search);
+    // Visits object once per search (marked with the search's number), so that graphs
+    // sharing objects many times over are still searched in linear time.
+    static bool Search(kvcReference* object, const kvcReference* target, uint32_t search);
+
 private:
     int32_t refCount = 0;
+    uint32_t searchMark = 0; // the last search of Reaches that visited this object
 };
 
 // object as a T when its class is id or derives from it, else null. Stored references

@@ -42,16 +42,20 @@ int32_t kvcMultiAnim::AddClip(kvcClock* clock)
     return index;
 }
 
-// Replaces list by the chunk's references, 4 bytes each, in order. Entries that do not
-// resolve, or name an object of another class, stay as null so positions are kept.
+// Replaces the holder's list by the chunk's references, 4 bytes each, in order. Entries
+// that do not resolve, name an object of another class or one that reaches the holder
+// (an ownership cycle) stay as null so positions are kept.
 template <class T>
-static void ReadList(kvRefArray<T>& list, const kvChunkHeader& header, kvcStorage* storage, uint32_t id)
+static void ReadList(kvRefArray<T>& list, const kvChunkHeader& header, kvcStorage* storage, uint32_t id,
+                     kvcMultiAnim* holder)
 {
     list.PopAll();
     uint32_t count = header.size / 4;
-    for (uint32_t i = 0; i < count && storage->ChunkBytesLeft() >= 4; ++i)
-        if (list.Append(ReadReferenceOf<T>(storage, id)) < 0)
+    for (uint32_t i = 0; i < count && storage->ChunkBytesLeft() >= 4; ++i) {
+        T* object = ReadReferenceOf<T>(storage, id);
+        if (list.Append(object && !object->Reaches(holder) ? object : nullptr) < 0)
             return;
+    }
 }
 
 static void ZeroCursors(kvArray<int32_t>& cursors, int32_t count)
@@ -63,7 +67,7 @@ static void ZeroCursors(kvArray<int32_t>& cursors, int32_t count)
 int kvcMultiAnim::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
 {
     if (header.tag == MakeTag("node")) {
-        ReadList(nodes, header, storage, kvClassNode);
+        ReadList(nodes, header, storage, kvClassNode, this);
         return 0;
     }
     if (header.tag == MakeTag("clok")) {
@@ -78,11 +82,19 @@ int kvcMultiAnim::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
             return 0;
         Clip& clip = clips[clips.count - 1];
         kvRefArray<kvcKeys>& list = positions ? clip.positions : clip.rotations;
-        ReadList(list, header, storage, kvClassKeys);
+        ReadList(list, header, storage, kvClassKeys, this);
         ZeroCursors(positions ? clip.positionCursors : clip.rotationCursors, list.Count());
         return 0;
     }
     return kvcNamable::ReadChunk(header, storage);
+}
+
+bool kvcMultiAnim::SearchReferences(const kvcReference* target, uint32_t search)
+{
+    for (kvcNode* node : nodes)
+        if (Search(node, target, search))
+            return true;
+    return kvcNamable::SearchReferences(target, search);
 }
 
 // Writes list as one chunk of registration indices. A null entry is written as an index

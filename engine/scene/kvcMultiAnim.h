@@ -26,7 +26,8 @@ public:
     ~kvcMultiAnim() override;
 
     kvcClassInfo* GetClass() const override;
-    // "node", "posk", "rotk" hold whole lists (unresolved entries stay as null); "clok"
+    // "node", "posk", "rotk" hold whole lists (entries that do not resolve, or name an
+    // object reaching the multi-animation, stay as null); "clok"
     // starts a new clip (-1 when its clock does not resolve, the clip is added all the same).
     int ReadChunk(const kvChunkHeader& header, kvcStorage* storage) override;
     void WriteChunks(kvcStorage* storage) override;
@@ -37,6 +38,10 @@ public:
 
     kvRefArray<kvcNode> nodes;
     kvArray<Clip> clips;
+
+protected:
+    // The nodes.
+    bool SearchReferences(const kvcReference* target, uint32_t search) override;
 
 private:
     void ClearClips();

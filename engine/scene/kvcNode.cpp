@@ -51,15 +51,7 @@ int kvcNode::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
     }
     if (header.tag == MakeTag("chld")) {
         auto* child = ReadReferenceOf<kvcNode>(storage, kvClassNode);
-        // A node cannot be its own child, nor the child of one of its descendants: the
-        // walks of the graph would never end.
-        for (kvcNode* up = this; child && up; up = up->parent)
-            if (up == child)
-                return 1;
-        if (!child)
-            return 1;
-        child->AttachTo(this);
-        return 0;
+        return child && child->AttachTo(this) == 0 ? 0 : 1;
     }
     if (header.tag == MakeTag("prs ")) {
         auto* control = ReadReferenceOf<kvcControl>(storage, kvClassControl);
@@ -113,6 +105,14 @@ kvcNode* kvcNode::FindNode(const char* text)
     return nullptr;
 }
 
+bool kvcNode::SearchReferences(const kvcReference* target, uint32_t search)
+{
+    for (kvcNode* child : children)
+        if (Search(child, target, search))
+            return true;
+    return kvcNamable::SearchReferences(target, search);
+}
+
 int32_t kvcNode::Traverse(kvcNodeWalker* walker)
 {
     walker->current = this;
@@ -152,15 +152,21 @@ void kvcNode::UpdateTransformsFrom(const kvMatrix& parentWorld)
     FinishUpdate();
 }
 
-void kvcNode::AttachTo(kvcNode* newParent)
+int kvcNode::AttachTo(kvcNode* newParent)
 {
-    if (!newParent)
-        return;
+    // A node cannot be its own child nor the child of a node it reaches (a descendant, or
+    // a holder of its bones or links): the walks of the graph would never end, and the
+    // nodes would keep each other alive. Records are read children first, so a child's
+    // own references are known by the time its parent's "chld" attaches it.
+    if (!newParent || Reaches(newParent))
+        return -1;
     AddRef();
     Detach();
-    if (newParent->children.Append(this) >= 0)
+    int result = newParent->children.Append(this) >= 0 ? 0 : -1;
+    if (result == 0)
         parent = newParent;
     Release();
+    return result;
 }
 
 void kvcNode::Detach()

@@ -56,8 +56,9 @@ public:
     virtual void UpdateTransforms();
     // The transform update below a parent: world = local x parent world.
     virtual void UpdateTransformsFrom(const kvMatrix& parentWorld);
-    // Makes this node the last child of parent.
-    virtual void AttachTo(kvcNode* parent);
+    // Makes this node the last child of parent: 0, or -1 (nothing changes) for a null
+    // parent or one that this node reaches, which would close an ownership cycle.
+    virtual int AttachTo(kvcNode* parent);
     // Removes this node from its parent's children.
     virtual void Detach();
 
@@ -87,6 +88,8 @@ public:
 protected:
     // The shared step of both updates once world is known: pivot, then the children.
     void FinishUpdate();
+    // The children.
+    bool SearchReferences(const kvcReference* target, uint32_t search) override;
 
 private:
     void Animate();

@@ -31,12 +31,13 @@ kvcClassInfo* kvcScene::GetClass() const
     return &Class;
 }
 
-// Appends the referenced object to list when it is of class id; 1 otherwise.
+// Appends the referenced object to the holder's list when it is of class id and does not
+// reach the holder (an ownership cycle); 1 otherwise.
 template <class T>
-static int ReadListEntry(kvRefArray<T>& list, kvcStorage* storage, uint32_t id)
+static int ReadListEntry(kvRefArray<T>& list, kvcStorage* storage, uint32_t id, kvcScene* holder)
 {
     T* object = ReadReferenceOf<T>(storage, id);
-    if (!object)
+    if (!object || object->Reaches(holder))
         return 1;
     list.Append(object);
     return 0;
@@ -45,10 +46,10 @@ static int ReadListEntry(kvRefArray<T>& list, kvcStorage* storage, uint32_t id)
 int kvcScene::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
 {
     switch (header.tag) {
-    case MakeTag("came"): return ReadListEntry(cameras, storage, kvClassCamera);
-    case MakeTag("fram"): return ReadListEntry(frames, storage, kvClassFrame);
-    case MakeTag("post"): return ReadListEntry(postProcesses, storage, kvClassPostProcess);
-    case MakeTag("clok"): return ReadListEntry(clocks, storage, kvClassClock);
+    case MakeTag("came"): return ReadListEntry(cameras, storage, kvClassCamera, this);
+    case MakeTag("fram"): return ReadListEntry(frames, storage, kvClassFrame, this);
+    case MakeTag("post"): return ReadListEntry(postProcesses, storage, kvClassPostProcess, this);
+    case MakeTag("clok"): return ReadListEntry(clocks, storage, kvClassClock, this);
     case MakeTag("scen"): return AddSubScene(ReadReferenceOf<kvcScene>(storage, kvClassScene)) == 0 ? 0 : 1;
     case MakeTag("bckg"): ReadField(storage, background); return 0;
     default: return kvcSector::ReadChunk(header, storage);
@@ -92,20 +93,21 @@ int kvcScene::CopyFrom(kvcReference* source, kvcClonage* clone)
     return 0;
 }
 
-bool kvcScene::Contains(const kvcScene* scene) const
+bool kvcScene::SearchReferences(const kvcReference* target, uint32_t search)
 {
-    if (scene == this)
-        return true;
-    for (kvcScene* sub : subScenes)
-        if (sub->Contains(scene))
+    for (kvcCamera* camera : cameras)
+        if (Search(camera, target, search))
             return true;
-    return false;
+    for (kvcScene* sub : subScenes)
+        if (Search(sub, target, search))
+            return true;
+    return kvcSector::SearchReferences(target, search);
 }
 
 int kvcScene::AddSubScene(kvcScene* scene)
 {
-    // A scene nested in itself would update, prepare and draw forever.
-    if (!scene || scene->Contains(this))
+    // A scene nested in itself would update, prepare and draw forever, and never be freed.
+    if (!scene || scene->Reaches(this))
         return -1;
     return subScenes.Append(scene) < 0 ? -1 : 0;
 }
@@ -120,7 +122,10 @@ void kvcScene::UpdateTransforms()
 
 void kvcScene::UpdateTransformsFrom(const kvMatrix&) {}
 
-void kvcScene::AttachTo(kvcNode*) {}
+int kvcScene::AttachTo(kvcNode*)
+{
+    return -1;
+}
 
 void kvcScene::Detach() {}
 

@@ -23,7 +23,8 @@ public:
     ~kvcScene() override;
 
     kvcClassInfo* GetClass() const override;
-    // "came", "fram", "post", "clok", "scen" (1 when unresolved) and "bckg".
+    // "came", "fram", "post", "clok", "scen" (1 when unresolved or naming an object
+    // that reaches the scene) and "bckg".
     int ReadChunk(const kvChunkHeader& header, kvcStorage* storage) override;
     void WriteChunks(kvcStorage* storage) override;
     int CopyFrom(kvcReference* source, kvcClonage* clone) override;
@@ -31,9 +32,9 @@ public:
     // The root update of each direct child, then of each sub-scene; the scene's own
     // matrices move nothing.
     void UpdateTransforms() override;
-    // A scene is never a child: these do nothing.
+    // A scene is never a child: these do nothing (AttachTo returns -1).
     void UpdateTransformsFrom(const kvMatrix& parentWorld) override;
-    void AttachTo(kvcNode* parent) override;
+    int AttachTo(kvcNode* parent) override;
     void Detach() override;
     // Render side: draws the scene through its drawn cameras. The neutral scene only
     // draws its sub-scenes.
@@ -47,7 +48,7 @@ public:
 
     // Steps every clock by seconds, then the sub-scenes' clocks. Main thread.
     void AdvanceClocks(float seconds);
-    // Appends a sub-scene unless that would nest the scene inside itself; 0 or -1.
+    // Appends a sub-scene unless it reaches this scene (a scene nested in itself); 0 or -1.
     int AddSubScene(kvcScene* scene);
 
     uint32_t background = 0; // "bckg", D3DCOLOR
@@ -61,6 +62,7 @@ public:
     kvRefArray<kvcCamera> drawnCameras;
     kvRefArray<kvcFrame> drawnFrames; // ascending depth
 
-private:
-    bool Contains(const kvcScene* scene) const;
+protected:
+    // The cameras and sub-scenes, then the sector's references.
+    bool SearchReferences(const kvcReference* target, uint32_t search) override;
 };

@@ -31,8 +31,8 @@ int kvcSector::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
     bool link = header.tag == MakeTag("link");
     if (link || header.tag == MakeTag("sect")) {
         kvcReference* object = storage->ReadReference();
-        // A sector holding itself would never be freed.
-        if (!object || object == static_cast<kvcReference*>(this))
+        // An object that reaches the sector would keep it alive, and be kept by it.
+        if (!object || object->Reaches(this))
             return 1;
         (link ? links : subSectors).Append(object);
         return 0;
@@ -64,6 +64,17 @@ int kvcSector::CopyFrom(kvcReference* source, kvcClonage* clone)
     CopyReferenceList(subSectors, other->subSectors);
     ambient = other->ambient;
     return 0;
+}
+
+bool kvcSector::SearchReferences(const kvcReference* target, uint32_t search)
+{
+    for (kvcReference* link : links)
+        if (Search(link, target, search))
+            return true;
+    for (kvcReference* sub : subSectors)
+        if (Search(sub, target, search))
+            return true;
+    return kvcNode::SearchReferences(target, search);
 }
 
 int32_t kvcSector::Collect(kvcNodeWalker* walker)

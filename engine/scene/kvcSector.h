@@ -16,7 +16,8 @@ public:
     ~kvcSector() override;
 
     kvcClassInfo* GetClass() const override;
-    // "link", "sect" (1 when unresolved or naming the sector itself) and "ambi".
+    // "link", "sect" (1 when unresolved or naming an object that reaches the sector, such
+    // as the sector itself or its scene) and "ambi".
     int ReadChunk(const kvChunkHeader& header, kvcStorage* storage) override;
     void WriteChunks(kvcStorage* storage) override;
     int CopyFrom(kvcReference* source, kvcClonage* clone) override;
@@ -36,6 +37,11 @@ public:
     kvRefArray<kvcNode> allNodes;
     kvRefArray<kvcLight> lights;
     kvRefArray<kvcObject> objects; // objects, skins and lines
+
+protected:
+    // The links and sub-sectors, then the node's references. The render lists only
+    // repeat nodes of the subtree.
+    bool SearchReferences(const kvcReference* target, uint32_t search) override;
 
 private:
     static int32_t Collect(kvcNodeWalker* walker);

@@ -26,7 +26,7 @@ int kvcSkin::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
     if (header.tag != MakeTag("bone"))
         return kvcObject::ReadChunk(header, storage);
     auto* bone = ReadReferenceOf<kvcNode>(storage, kvClassNode);
-    if (!bone)
+    if (!bone || bone->Reaches(this))
         return 1;
     bones.Append(bone);
     return 0;
@@ -47,6 +47,14 @@ int kvcSkin::CopyFrom(kvcReference* source, kvcClonage* clone)
         return -1;
     MapReferenceList(bones, static_cast<kvcSkin*>(source)->bones, clone);
     return 0;
+}
+
+bool kvcSkin::SearchReferences(const kvcReference* target, uint32_t search)
+{
+    for (kvcNode* bone : bones)
+        if (Search(bone, target, search))
+            return true;
+    return kvcObject::SearchReferences(target, search);
 }
 
 // Without bones the sphere follows the skin's own object matrix, like a plain object.

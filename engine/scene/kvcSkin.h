@@ -12,7 +12,8 @@ public:
     ~kvcSkin() override;
 
     kvcClassInfo* GetClass() const override;
-    // "bone": one bone node; 1 when unresolved.
+    // "bone": one bone node; 1 when unresolved or when the node reaches the skin (the
+    // skin itself or a node above it), which would close an ownership cycle.
     int ReadChunk(const kvChunkHeader& header, kvcStorage* storage) override;
     void WriteChunks(kvcStorage* storage) override;
     int CopyFrom(kvcReference* source, kvcClonage* clone) override;
@@ -26,6 +27,10 @@ public:
     kvRefArray<kvcNode> bones;
     // Render copy: one matrix per bone matrix of the mesh (bone matrix x bone world).
     kvArray<kvMatrix> palette;
+
+protected:
+    // The bones, then the node's references.
+    bool SearchReferences(const kvcReference* target, uint32_t search) override;
 
 private:
     void UpdateSkinSphere();

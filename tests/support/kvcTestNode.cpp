@@ -38,33 +38,17 @@ kvcClassInfo* kvcTestNode::GetClass() const
     return &Class;
 }
 
-// Depth first, visiting each node once per search (marked with the search's number), so
-// that graphs sharing nodes many times over are still searched in linear time.
-bool kvcTestNode::Reaches(kvcReference* object, kvcReference* target)
+bool kvcTestNode::SearchReferences(const kvcReference* target, uint32_t search)
 {
-    static uint32_t searches = 0;
-    return Search(object, target, ++searches);
-}
-
-bool kvcTestNode::Search(kvcReference* object, kvcReference* target, uint32_t search)
-{
-    if (object == target)
-        return true;
-    if (!object || !IsKindOf(object->GetClass(), kvClassTestNode))
-        return false;
-    auto* node = static_cast<kvcTestNode*>(object);
-    if (node->searchMark == search)
-        return false;
-    node->searchMark = search;
-    for (kvcReference* child : node->children)
+    for (kvcReference* child : children)
         if (Search(child, target, search))
             return true;
-    return false;
+    return kvcNamable::SearchReferences(target, search);
 }
 
 int kvcTestNode::AddChild(kvcReference* child)
 {
-    if (!child || Reaches(child, this))
+    if (!child || child->Reaches(this))
         return -1;
     return children.Append(child) < 0 ? -1 : 0;
 }

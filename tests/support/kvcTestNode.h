@@ -21,10 +21,8 @@ public:
     int CopyFrom(kvcReference* source, kvcClonage* clone) override;
 
     // Adds child with a reference ("chld", one chunk each, in order). A child that would
-    // close a cycle (the node itself or one of its ancestors) is refused: 0 or -1.
+    // close a cycle (one that reaches the node) is refused: 0 or -1.
     int AddChild(kvcReference* child);
-    // True when target is object or is reachable from it through children.
-    static bool Reaches(kvcReference* object, kvcReference* target);
 
     kvRefArray<kvcReference> children;
     kvByteArray payload;    // "blob": all its bytes
@@ -34,10 +32,9 @@ public:
 
     static int32_t live; // test nodes in existence, to see that loads free what they made
 
-private:
-    static bool Search(kvcReference* object, kvcReference* target, uint32_t search);
-
-    uint32_t searchMark = 0; // the last search of Reaches that visited this node
+protected:
+    // The children.
+    bool SearchReferences(const kvcReference* target, uint32_t search) override;
 };
 
 // Installs the test classes into the registry (after RegisterClasses) and takes them out
