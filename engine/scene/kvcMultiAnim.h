@@ -27,8 +27,8 @@ public:
 
     kvcClassInfo* GetClass() const override;
     // "node", "posk", "rotk" hold whole lists (entries that do not resolve, or name an
-    // object reaching the multi-animation, stay as null); "clok"
-    // starts a new clip (-1 when its clock does not resolve, the clip is added all the same).
+    // object reaching the multi-animation, stay as null); "clok" starts a new clip (-1
+    // when its clock does not resolve, the clip is added all the same).
     int ReadChunk(const kvChunkHeader& header, kvcStorage* storage) override;
     void WriteChunks(kvcStorage* storage) override;
     int CopyFrom(kvcReference* source, kvcClonage* clone) override;

@@ -154,10 +154,10 @@ void kvcNode::UpdateTransformsFrom(const kvMatrix& parentWorld)
 
 int kvcNode::AttachTo(kvcNode* newParent)
 {
-    // A node cannot be its own child nor the child of a node it reaches (a descendant, or
-    // a holder of its bones or links): the walks of the graph would never end, and the
-    // nodes would keep each other alive. Records are read children first, so a child's
-    // own references are known by the time its parent's "chld" attaches it.
+    // A node cannot be the child of a node it reaches (itself, a descendant, a node that
+    // a skin or sector below it names): the walks of the graph would never end, and the
+    // nodes would keep each other alive. Records are read children first, so this is
+    // where a reference read in a child's record meets the parents above it.
     if (!newParent || Reaches(newParent))
         return -1;
     AddRef();
