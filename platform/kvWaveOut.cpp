@@ -25,6 +25,8 @@ kvWaveOutBackend kvBackendFromEnvironment()
         return kvWaveOutBackend::Sdl;
     if (std::strcmp(name, "winmm") == 0)
         return kvWaveOutBackend::WinMM;
+    if (std::strcmp(name, "webaudio") == 0)
+        return kvWaveOutBackend::WebAudio;
     if (std::strcmp(name, "capture") == 0)
         return kvWaveOutBackend::Capture;
     return kvWaveOutBackend::None; // "none", and any name this build does not know
