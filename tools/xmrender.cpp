@@ -11,6 +11,7 @@
 
 #include <kvConsole.h>
 #include <kvPlatform.h>
+#include <kvWavWriter.h>
 
 #include <algorithm>
 #include <csignal>
@@ -50,10 +51,11 @@ struct XmOptions {
     bool play = false;
 };
 
-int XmFail(const std::string& message)
+// Prints the error and returns the exit status: 1 for a failure, 2 for bad usage.
+int XmFail(const std::string& message, int status = 1)
 {
     std::fprintf(stderr, "xmrender: %s\n", message.c_str());
-    return 1;
+    return status;
 }
 
 bool XmParseNumber(const char* text, double* value)
@@ -148,36 +150,16 @@ void XmWatchTick(XmSong* song)
     XmWatcher.frame += uint64_t(song->tickLength);
 }
 
-void XmPut32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-bool XmWriteWav(const std::string& path, const std::vector<int16_t>& pcm)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    uint32_t dataBytes = uint32_t(pcm.size() * 2);
-    uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                     1,   0,   2,   0,   0, 0, 0, 0, 0,   0,   0,   0,   4,   0,   16,  0,   'd', 'a', 't', 'a'};
-    XmPut32(h + 4, 36 + dataBytes);
-    XmPut32(h + 24, XmRate);
-    XmPut32(h + 28, XmRate * 4);
-    XmPut32(h + 40, dataBytes);
-    bool ok = std::fwrite(h, 1, sizeof h, file) == sizeof h &&
-              std::fwrite(pcm.data(), 2, pcm.size(), file) == pcm.size();
-    return std::fclose(file) == 0 && ok;
-}
-
+// What a render produced besides the WAV file.
 struct XmRender {
-    std::vector<int16_t> pcm;
-    std::vector<XmBlockInfo> records;
+    uint64_t frames = 0;
+    bool silent = true;                 // every frame the device would play was 0
+    std::vector<XmBlockInfo> records;   // one per block, kept for the mute check only
 };
 
-// Renders block by block until the length or the loop count is reached.
-bool XmRenderSong(const XmOptions& options, bool progress, XmRender* result)
+// Renders block by block until the length or the loop count is reached, appending each
+// block to `wav` (when given) as soon as it is made. False when the WAV file failed.
+bool XmRenderSong(const XmOptions& options, bool progress, kvWavWriter* wav, XmRender* result)
 {
     if (!XmStartRender())
         return false;
@@ -188,7 +170,8 @@ bool XmRenderSong(const XmOptions& options, bool progress, XmRender* result)
     uint64_t limit = uint64_t((options.seconds > 0 ? options.seconds : XmMaxSeconds) * XmRate);
     uint64_t frames = 0;
     int lastShown = -1;
-    while (frames < limit) {
+    bool written = true;
+    while (frames < limit && written) {
         int32_t block = XmNextBlock.load();
         XmRenderBlock();
         // What the device would play: silence while muted.
@@ -200,8 +183,11 @@ bool XmRenderSong(const XmOptions& options, bool progress, XmRender* result)
             take = end > frames ? std::min(take, end - frames) : 0;
             limit = frames + take;
         }
-        result->pcm.insert(result->pcm.end(), data, data + take * 2);
-        result->records.push_back(XmBlockInfos[block]);
+        if (wav)
+            written = wav->Append(data, uint32_t(take * 4));
+        result->silent = result->silent && std::all_of(data, data + take * 2, [](int16_t v) { return v == 0; });
+        if (options.muteCheck)
+            result->records.push_back(XmBlockInfos[block]);
         frames += take;
         int shown = int(frames / (XmRate / 10));
         if (progress && shown != lastShown) {
@@ -212,20 +198,20 @@ bool XmRenderSong(const XmOptions& options, bool progress, XmRender* result)
     if (progress)
         std::fprintf(stderr, "\r%30s\r", "");
     XmStop();
-    return true;
+    result->frames = frames;
+    return written;
 }
 
 int XmMuteCheck(const XmOptions& options, const XmRender& reference)
 {
     XmSetMute();
     XmRender muted;
-    XmRenderSong(options, false, &muted);
+    XmRenderSong(options, false, nullptr, &muted);
     XmSetMute();
-    bool silent = std::all_of(muted.pcm.begin(), muted.pcm.end(), [](int16_t v) { return v == 0; });
     bool same = muted.records.size() == reference.records.size() &&
                 std::memcmp(muted.records.data(), reference.records.data(),
                             reference.records.size() * sizeof(XmBlockInfo)) == 0;
-    if (!silent || !same)
+    if (!muted.silent || !same)
         return XmFail(std::string("mute check failed: ") + (same ? "the output ring was not silent"
                                                                   : "the song advanced differently while muted"));
     std::printf("mute check: ok (%zu blocks, the same positions, silent output)\n", reference.records.size());
@@ -237,6 +223,22 @@ volatile std::sig_atomic_t XmInterrupted;
 void XmOnInterrupt(int)
 {
     XmInterrupted = 1;
+}
+
+int XmRenderToFile(const XmOptions& options)
+{
+    kvWavWriter wav;
+    if (!wav.Open(options.output, XmRate, 2))
+        return XmFail(wav.Error());
+    XmRender render;
+    bool written = XmRenderSong(options, kvConsoleIsTerminal(stderr), &wav, &render);
+    if (!wav.Close() || !written)
+        return XmFail(wav.Error());
+    if (options.seconds <= 0 && XmWatcher.loops < options.loops)
+        std::printf("the song did not loop within %.0f s\n", XmMaxSeconds);
+    std::printf("rendered %.3f s (%llu frames) to %s\n", double(render.frames) / XmRate,
+                static_cast<unsigned long long>(render.frames), options.output.c_str());
+    return options.muteCheck ? XmMuteCheck(options, render) : 0;
 }
 
 int XmPlay()
@@ -279,7 +281,7 @@ int main(int argc, char** argv)
     XmOptions options;
     std::string error = XmParseOptions(argc, argv, &options);
     if (!error.empty())
-        return XmFail(error);
+        return XmFail(error, 2);
 
     std::ifstream file(options.song, std::ios::binary);
     if (!file)
@@ -300,24 +302,7 @@ int main(int argc, char** argv)
                 song.restartPosition, song.defaultSpeed, song.defaultBpm,
                 (song.flags & XmLinearFrequencies) ? "linear" : "Amiga");
 
-    int result = 0;
-    if (options.play) {
-        result = XmPlay();
-    } else {
-        XmRender render;
-        XmRenderSong(options, kvConsoleIsTerminal(stderr), &render);
-        double seconds = double(render.pcm.size() / 2) / XmRate;
-        if (options.seconds <= 0 && XmWatcher.loops < options.loops)
-            std::printf("the song did not loop within %.0f s\n", XmMaxSeconds);
-        if (!XmWriteWav(options.output, render.pcm)) {
-            result = XmFail("cannot write " + options.output);
-        } else {
-            std::printf("rendered %.3f s (%zu frames) to %s\n", seconds, render.pcm.size() / 2,
-                        options.output.c_str());
-            if (options.muteCheck)
-                result = XmMuteCheck(options, render);
-        }
-    }
+    int result = options.play ? XmPlay() : XmRenderToFile(options);
     XmFree(XmCurrentSong);
     return result;
 }

@@ -93,19 +93,28 @@ TEST_F(XmRenderTool, BadInputIsOneClearErrorLine)
     std::vector<uint8_t> damaged = TwoPositionSong().Build();
     damaged.resize(300);
     WriteSong(damaged);
-    const std::pair<std::string, std::string> cases[] = {
-        {song + " " + wav, "not an XM module, or damaged"},
-        {XmTempPath("missing.xm") + " " + wav, "cannot read"},
-        {song, "needs SONG.xm and OUT.wav"},
-        {song + " " + wav + " --seconds -1", "--seconds needs a positive number"},
-        {song + " " + wav + " --frobnicate", "unknown option"},
+    struct Case {
+        std::string args, message;
+        int status; // 1 a failure, 2 bad usage
     };
-    for (const auto& [args, message] : cases) {
-        XmToolRun run = Run(args);
-        EXPECT_EQ(run.status, 1) << args;
-        EXPECT_NE(run.err.find(message), std::string::npos) << args << ": " << run.err;
+    const Case cases[] = {
+        {song + " " + wav, "not an XM module, or damaged", 1},
+        {XmTempPath("missing.xm") + " " + wav, "cannot read", 1},
+        {song, "needs SONG.xm and OUT.wav", 2},
+        {song + " " + wav + " --seconds -1", "--seconds needs a positive number", 2},
+        {song + " " + wav + " --frobnicate", "unknown option", 2},
+    };
+    for (const Case& c : cases) {
+        XmToolRun run = Run(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
+    WriteSong(TwoPositionSong().Build());
+    std::string unwritable = XmTempPath("no_such_folder/out.wav");
+    XmToolRun run = Run(song + " " + unwritable);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot create " + unwritable), std::string::npos) << run.err;
     XmToolRun help = Run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: xmrender"), std::string::npos);
