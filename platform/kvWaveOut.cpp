@@ -129,6 +129,18 @@ kvWaveOutBackend kvWaveOutCurrentBackend()
     return kvSelected ? kvSelectedBackend : kvBackendFromEnvironment();
 }
 
+const char* kvWaveOutBackendName(kvWaveOutBackend backend)
+{
+    switch (backend) {
+    case kvWaveOutBackend::Sdl: return "sdl (SDL2 audio)";
+    case kvWaveOutBackend::WinMM: return "winmm (multimedia wave-out)";
+    case kvWaveOutBackend::Capture: return "capture (WAV file)";
+    case kvWaveOutBackend::None: return "none (no device)";
+    case kvWaveOutBackend::Default: break;
+    }
+    return kvWaveOutBackendName(kvWaveOutDefaultDevice());
+}
+
 kvWaveOut* kvWaveOutOpen(uint32_t rate)
 {
     const kvWaveOutOps* ops = kvOpsFor(kvWaveOutCurrentBackend());

@@ -11,9 +11,11 @@
 
 #include <kvConsole.h>
 #include <kvPlatform.h>
+#include <kvWaveOut.h>
 #include <kvWavWriter.h>
 
 #include <algorithm>
+#include <bitset>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +32,9 @@ const char* const XmUsage =
     "       xmrender --play SONG.xm\n"
     "\n"
     "Renders SONG.xm into a 44.1 kHz 16-bit stereo WAV file through the player's block\n"
-    "renderer and prints the song's title, channels, patterns, instruments and the time at\n"
-    "which each song position is first reached.\n"
+    "renderer and prints the song's title, channels, patterns, instruments, the time at\n"
+    "which each song position is first reached, and where the song loops: the first return\n"
+    "to a row (position and row) it has already played.\n"
     "\n"
     "  --seconds S   render S seconds\n"
     "  --loops N     render until the song has looped N times (default 1)\n"
@@ -40,7 +43,7 @@ const char* const XmUsage =
     "  --play        play the song on the sound device (SDL2 audio) until it loops or\n"
     "                Ctrl-C; KV_WAVEOUT chooses another back end\n";
 
-// A song that never returns to a position it has played is cut here.
+// A song that never returns to a row it has played is cut here.
 constexpr double XmMaxSeconds = 3600.0;
 
 struct XmOptions {
@@ -114,39 +117,72 @@ std::string XmTitle(const std::vector<uint8_t>& bytes)
 }
 
 // Watches the song through its tick handler: ticks fall at exact frames, so the frame at
-// which a position is first reached is the sum of the tick lengths before it.
+// which a row is reached is the sum of the tick lengths before it. The song has looped when
+// it reaches a row (position and row) it has already played, however it got there: the end
+// of the order list, a jump back, a jump to the position playing, a one-position song.
+// Rows repeated by a pattern loop (E6x) are not a return.
 struct XmWatch {
     uint64_t frame = 0;
-    bool seen[256] = {};
-    int lastPosition = -1;
+    std::bitset<XmMaxOrders * XmMaxRows> visited;   // rows played since the last return
+    bool positionShown[XmMaxOrders] = {};
     int loops = 0;
+    int loopsToShow = 1;
     std::vector<uint64_t> loopFrames; // the frame of each return
     bool print = true;
     bool progress = false;            // a progress line stands on stderr
 };
 XmWatch XmWatcher;
 
+bool XmInPatternLoop(const XmSong* song)
+{
+    for (int i = 0; i < song->channelCount && i < XmMaxChannels; ++i)
+        if (XmChannels[i].patternLoopCount != 0)
+            return true;
+    return false;
+}
+
+// A line of the song's facts on stdout, in place of the progress line.
+void XmPrintLine(const char* line)
+{
+    if (!XmWatcher.print)
+        return;
+    if (XmWatcher.progress)
+        std::fprintf(stderr, "\r%30s\r", "");
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+// Notes the row a row tick has reached.
+void XmWatchRow(const XmSong* song, bool repeating)
+{
+    int position = song->position & (XmMaxOrders - 1);
+    int row = song->row & (XmMaxRows - 1);
+    size_t key = size_t(position) * XmMaxRows + size_t(row);
+    double seconds = double(XmWatcher.frame) / XmRate;
+    char line[100];
+    if (XmWatcher.visited[key] && !repeating) {
+        ++XmWatcher.loops;
+        XmWatcher.loopFrames.push_back(XmWatcher.frame);
+        XmWatcher.visited.reset();
+        std::snprintf(line, sizeof line, "loop: back to position %d, row %d at %.3f s\n", position, row, seconds);
+        if (XmWatcher.loops <= XmWatcher.loopsToShow)
+            XmPrintLine(line);
+    }
+    if (XmWatcher.loops == 0 && !XmWatcher.positionShown[position]) {
+        std::snprintf(line, sizeof line, "position %3d at %8.3f s\n", position, seconds);
+        XmPrintLine(line);
+        XmWatcher.positionShown[position] = true;
+    }
+    XmWatcher.visited[key] = true;
+}
+
 void XmWatchTick(XmSong* song)
 {
     bool rowTick = song->tick == 0;
+    bool repeating = XmInPatternLoop(song);
     XmTick(song);
-    int position = song->position;
-    if (rowTick && position != XmWatcher.lastPosition) {
-        if (XmWatcher.seen[position]) {
-            // Back at a position already played: the song has looped.
-            ++XmWatcher.loops;
-            XmWatcher.loopFrames.push_back(XmWatcher.frame);
-            std::memset(XmWatcher.seen, 0, sizeof XmWatcher.seen);
-        }
-        if (XmWatcher.print && XmWatcher.loops == 0) {
-            if (XmWatcher.progress)
-                std::fprintf(stderr, "\r%30s\r", "");
-            std::printf("position %3d at %8.3f s\n", position, double(XmWatcher.frame) / XmRate);
-            std::fflush(stdout);
-        }
-        XmWatcher.seen[position] = true;
-        XmWatcher.lastPosition = position;
-    }
+    if (rowTick)
+        XmWatchRow(song, repeating);
     XmWatcher.frame += uint64_t(song->tickLength);
 }
 
@@ -166,6 +202,7 @@ bool XmRenderSong(const XmOptions& options, bool progress, kvWavWriter* wav, XmR
     XmWatcher = XmWatch{};
     XmWatcher.print = !XmMute.load();
     XmWatcher.progress = progress;
+    XmWatcher.loopsToShow = options.seconds > 0 ? 0 : options.loops;
     XmPlayingSong->tickHandler = XmWatchTick;
     uint64_t limit = uint64_t((options.seconds > 0 ? options.seconds : XmMaxSeconds) * XmRate);
     uint64_t frames = 0;
@@ -244,7 +281,8 @@ int XmRenderToFile(const XmOptions& options)
 int XmPlay()
 {
     if (!XmStart())
-        return XmFail("cannot open the sound device");
+        return XmFail(std::string("cannot open the sound device ") + kvWaveOutBackendName(kvWaveOutCurrentBackend()) +
+                      "; KV_WAVEOUT chooses another");
     std::signal(SIGINT, XmOnInterrupt);
     std::printf("playing; Ctrl-C stops\n");
     bool seen[256] = {};
@@ -254,7 +292,7 @@ int XmPlay()
         int position = XmGetPlayingPosition();
         if (position != last) {
             if (seen[position])
-                break;
+                break; // the song looped
             double seconds = double(kvPlatformCounter() - start) / double(kvPlatformCounterFrequency());
             std::printf("position %3d heard at %8.3f s\n", position, seconds);
             std::fflush(stdout);

@@ -88,6 +88,38 @@ TEST_F(XmRenderTool, SecondsAndLoopsSetTheLength)
     EXPECT_EQ(ReadText(wav).size(), 44u + 3 * 2 * 7056 * 4);
 }
 
+TEST_F(XmRenderTool, AReturnToAnyRowPlayedIsALoop)
+{
+    // Each row lasts 2 ticks of 882 frames.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> orders;
+        std::vector<std::pair<int, XmTestCell>> effects; // (row, effect) in the last position
+        int rowsPlayed;
+        const char* loop;
+    } cases[] = {
+        {"one position", {0}, {}, 4, "loop: back to position 0, row 0 at 0.160 s"},
+        {"jump to the position playing", {0, 1}, {{1, {0, 0, 0, 0x0B, 1}}}, 6,
+         "loop: back to position 1, row 0 at 0.240 s"},
+        {"a pattern loop repeats rows without looping the song", {0},
+         {{0, {0, 0, 0, 0x0E, 0x60}}, {1, {0, 0, 0, 0x0E, 0x62}}}, 8, "loop: back to position 0, row 0 at 0.320 s"},
+    };
+    for (const Case& c : cases) {
+        XmTestModule m = TwoPositionSong();
+        m.orders = c.orders;
+        XmTestPattern& target = m.patterns[c.orders.size() - 1];
+        for (const auto& [row, cell] : c.effects) {
+            target.At(row, 0).effect = cell.effect;
+            target.At(row, 0).parameter = cell.parameter;
+        }
+        WriteSong(m.Build());
+        XmToolRun run = Run(song + " " + wav);
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_NE(run.out.find(c.loop), std::string::npos) << c.name << ": " << run.out;
+        EXPECT_EQ(ReadText(wav).size(), 44u + size_t(c.rowsPlayed) * 2 * 882 * 4) << c.name;
+    }
+}
+
 TEST_F(XmRenderTool, BadInputIsOneClearErrorLine)
 {
     std::vector<uint8_t> damaged = TwoPositionSong().Build();
@@ -127,7 +159,7 @@ TEST_F(XmRenderTool, PlayWithoutADeviceFailsClearly)
     XmToolRun run = Run("--play " + song);
     kvProcessSetEnvironment("KV_WAVEOUT", nullptr);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot open the sound device"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot open the sound device none (no device)"), std::string::npos) << run.err;
 }
 
 TEST_F(XmRenderTool, PlayRunsUntilTheSongLoops)
