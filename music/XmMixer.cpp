@@ -395,7 +395,7 @@ void XmRenderBlock()
         left -= chunk;
     }
     XmBlockInfo& info = XmBlockInfos[block];
-    std::atomic_ref<uint8_t>(info.position).store(uint8_t(song->position), std::memory_order_relaxed);
+    XmStorePosition(info, uint8_t(song->position));
     info.row = uint8_t(song->row);
     info.elapsedMilliseconds = song->elapsedMilliseconds;
     song->samplesLeftInTick = left;

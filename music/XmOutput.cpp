@@ -218,8 +218,7 @@ uint8_t XmGetPlayingPosition()
 {
     if (!XmCurrentSong || !XmBlockInfos)
         return 0;
-    XmBlockInfo& info = XmBlockInfos[XmNextBlock.load(std::memory_order_relaxed)];
-    return std::atomic_ref<uint8_t>(info.position).load(std::memory_order_relaxed);
+    return XmLoadPosition(XmBlockInfos[XmNextBlock.load(std::memory_order_relaxed)]);
 }
 
 bool XmCaptureAdvance(uint32_t frames)

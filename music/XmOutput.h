@@ -19,6 +19,18 @@ struct XmBlockInfo {
 #pragma pack(pop)
 static_assert(sizeof(XmBlockInfo) == 6);
 
+// The position byte is written by the output thread and read by the position query without
+// a lock: each access is one atomic byte (a packed, copyable record cannot hold a
+// std::atomic, and std::atomic_ref is missing from some C++20 libraries).
+inline void XmStorePosition(XmBlockInfo& info, uint8_t position)
+{
+    __atomic_store_n(&info.position, position, __ATOMIC_RELAXED);
+}
+inline uint8_t XmLoadPosition(const XmBlockInfo& info)
+{
+    return __atomic_load_n(&info.position, __ATOMIC_RELAXED);
+}
+
 // Playback state, set up by XmStart or XmStartRender and released by XmStop. The ring,
 // the shadow ring, the mix buffer and the records belong to the output thread while it
 // runs.

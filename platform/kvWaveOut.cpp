@@ -136,6 +136,7 @@ const char* kvWaveOutBackendName(kvWaveOutBackend backend)
     switch (backend) {
     case kvWaveOutBackend::Sdl: return "sdl (SDL2 audio)";
     case kvWaveOutBackend::WinMM: return "winmm (multimedia wave-out)";
+    case kvWaveOutBackend::WebAudio: return "webaudio (the page's AudioWorklet)";
     case kvWaveOutBackend::Capture: return "capture (WAV file)";
     case kvWaveOutBackend::None: return "none (no device)";
     case kvWaveOutBackend::Default: break;

@@ -89,6 +89,18 @@ kv_fetch_source() {
   exit 1
 }
 
+# Prepares build-web/: Emscripten, Chromium, the web sysroot and the browser tests' node
+# modules (scripts/web-setup), the native build's generator tools, and the configuration.
+kv_configure_web() {
+  "$kv_root/scripts/web-setup" "$kv_root/build-web"
+  kv_web_env
+  [ -f "$kv_root/build/CMakeCache.txt" ] || kv_configure build
+  cmake --build "$kv_root/build" -j "$(kv_jobs)" --target kv_host_tools
+  emcmake cmake -S "$kv_root" -B "$kv_root/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKV_HOST_TOOLS_DIR="$kv_root/build/tools" "-DCMAKE_CROSSCOMPILING_EMULATOR=$kv_web_node" \
+    > "$kv_root/build-web.configure.log" 2>&1 || { cat "$kv_root/build-web.configure.log"; exit 1; }
+}
+
 kv_jobs() {
   local jobs
   jobs=$(nproc 2>/dev/null || echo 2)

@@ -204,7 +204,9 @@ void kvcDxnsGfx::RenderScene(kvcScene* scene, float* timeOut)
     if (timer)
         timer->Tick();
     busy.store(1, std::memory_order_release);
-    if (multiprocessor) {
+    // Where only the creating thread may draw (a browser's canvas), the frame is drawn in
+    // the caller's frame callback, as on one processor.
+    if (multiprocessor && kvDeviceDrawsFromAnyThread()) {
         worker = kvThreadStart(PresentFrameEntry, this, kvThreadPriority::Normal);
         if (worker)
             return;

@@ -1,6 +1,7 @@
 #include "kvProcess.h"
 
 #include <emscripten.h>
+#include <emscripten/threading.h>
 
 int kvProcessThreadCount()
 {
