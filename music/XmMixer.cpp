@@ -31,10 +31,11 @@ int64_t XmLoopEnd(const XmSample* sample)
     return int64_t(sample->loopStart + sample->loopLength) << 32;
 }
 
+// Panning follows the XM format: 0 is hard left, 255 hard right.
 void XmSetTargets(XmVoice* voice)
 {
-    voice->leftTarget = voice->volume * voice->panning / 255;
-    voice->rightTarget = voice->volume * (255 - voice->panning) / 255;
+    voice->leftTarget = voice->volume * (255 - voice->panning) / 255;
+    voice->rightTarget = voice->volume * voice->panning / 255;
 }
 
 void XmTrigger(XmChannel* channel, XmSample* sample)
