@@ -72,6 +72,15 @@ bool ListDisplayModes(std::vector<kvModeSize>& modes)
     return true;
 }
 
+// The modes as --list-modes prints them ("800x600x32"), one a line.
+std::string kvModeLines(const std::vector<kvModeSize>& modes)
+{
+    std::string lines;
+    for (const kvModeSize& mode : modes)
+        lines += std::to_string(mode.width) + "x" + std::to_string(mode.height) + "x32\n";
+    return lines;
+}
+
 template <class T>
 T* Create(uint32_t id)
 {
@@ -85,6 +94,12 @@ kvcCamera* FindCamera(kvcScene* scene, const char* name)
 }
 
 } // namespace
+
+std::string kvDisplayModeList()
+{
+    std::vector<kvModeSize> modes;
+    return ListDisplayModes(modes) ? kvModeLines(modes) : std::string();
+}
 
 kvDemo::kvDemo(const kvDemoOptions& options) : options(options) {}
 
@@ -135,8 +150,7 @@ int kvDemo::ChooseDisplay()
             return -1;
         }
         if (options.listModes) {
-            for (const kvModeSize& mode : modes)
-                std::printf("%dx%dx32\n", mode.width, mode.height);
+            std::fputs(kvModeLines(modes).c_str(), stdout);
             return kvSetUpDone;
         }
         int32_t index = options.modeIndex;

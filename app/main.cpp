@@ -1,6 +1,30 @@
 // glimmerdrop: the Quorvex Glimmerdrop demo.
 #include "kvCommandLine.h"
 #include "kvDemo.h"
+#include "kvFrameLoop.h"
+
+namespace {
+
+int ExitCode(int result)
+{
+    return result == 0 || result == kvSetUpDone ? kvExitSuccess : kvExitFailure;
+}
+
+bool Step(void* demo)
+{
+    return static_cast<kvDemo*>(demo)->Step();
+}
+
+int Finish(void* raw)
+{
+    auto* demo = static_cast<kvDemo*>(raw);
+    const int result = demo->FinishFrames();
+    demo->ShutDown();
+    delete demo;
+    return ExitCode(result);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -8,10 +32,14 @@ int main(int argc, char** argv)
     if (int code = kvParseCommandLine(kvDemoCommandLine(), argc, argv, options, stdout, stderr); code >= 0)
         return code;
 
-    kvDemo demo(options);
-    int result = demo.SetUp();
-    if (result == 0)
-        result = demo.FrameLoop();
-    demo.ShutDown();
-    return result == 0 || result == kvSetUpDone ? kvExitSuccess : kvExitFailure;
+    // On the web the frames run from the browser after main has gone: the demo lives on
+    // until Finish.
+    auto* demo = new kvDemo(options);
+    if (int result = demo->SetUp(); result != 0) {
+        demo->ShutDown();
+        delete demo;
+        return ExitCode(result);
+    }
+    demo->StartFrames();
+    return kvRunFrames(Step, Finish, demo);
 }

@@ -99,3 +99,9 @@ kvWaveOutBackend kvWaveOutDefaultDevice()
 {
     return kvWaveOutBackend::WebAudio;
 }
+
+// Bytes the worklet has played from the current ring, for the page's status and tests.
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t kvWebSoundBytesPlayed()
+{
+    return kvRecord.played.load();
+}
