@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < pictures.size(); ++i)
         Shrink(pictures[i], sheet, gap + int(i) % columns * (width + gap), gap + int(i) / columns * (height + gap),
                width, height);
-    if (!kvWritePng(argv[1], sheet.width, sheet.height, sheet.rgba.data())) {
+    if (!kvWritePng(argv[1], {sheet.width, sheet.height, sheet.rgba.data(), size_t(sheet.width) * 4, kvPngPixels::Rgba})) {
         std::fprintf(stderr, "kvcontact: cannot write '%s'\n", argv[1]);
         return 1;
     }
