@@ -500,7 +500,10 @@ HRESULT kvDevice9::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9
     auto* created = new (std::nothrow) kvStateBlock9(this);
     if (!created)
         return E_OUTOFMEMORY;
-    created->RecordAll(state);
+    if (!created->RecordAll(state)) {
+        created->Release();
+        return E_OUTOFMEMORY;
+    }
     *block = created;
     return D3D_OK;
 }

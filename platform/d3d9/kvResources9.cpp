@@ -62,6 +62,7 @@ HRESULT kvBuffer9::LockBytes(UINT offset, UINT size, void** data, DWORD)
     *data = bytes.data() + offset;
     dirtyLo = std::min(dirtyLo, offset);
     dirtyHi = std::max(dirtyHi, offset + size);
+    ++version;
     locked = true;
     return D3D_OK;
 }
@@ -116,6 +117,61 @@ HRESULT kvVertexBuffer9::GetDevice(IDirect3DDevice9** out)
 kvIndexBuffer9::kvIndexBuffer9(kvDevice9* owner, UINT length, DWORD usageFlags, D3DFORMAT indexFormat)
     : kvBuffer9(owner, length, usageFlags), format(indexFormat)
 {
+}
+
+uint32_t kvIndexBuffer9::IndexAt(UINT i) const
+{
+    if (format == D3DFMT_INDEX32) {
+        uint32_t index;
+        std::memcpy(&index, bytes.data() + size_t(i) * 4, 4);
+        return index;
+    }
+    uint16_t index;
+    std::memcpy(&index, bytes.data() + size_t(i) * 2, 2);
+    return index;
+}
+
+void kvIndexBuffer9::ScanIndices(UINT from, UINT to, uint32_t* lowest, uint32_t* highest) const
+{
+    for (UINT i = from; i < to; ++i) {
+        const uint32_t index = IndexAt(i);
+        *lowest = std::min(*lowest, index);
+        *highest = std::max(*highest, index);
+    }
+}
+
+void kvIndexBuffer9::Summarise()
+{
+    const UINT blocks = UINT(bytes.size() / (format == D3DFMT_INDEX32 ? 4 : 2)) / kBlock;
+    blockLowest.resize(blocks);
+    blockHighest.resize(blocks);
+    for (UINT b = 0; b < blocks; ++b) {
+        uint32_t lowest = UINT32_MAX, highest = 0;
+        ScanIndices(b * kBlock, (b + 1) * kBlock, &lowest, &highest);
+        blockLowest[b] = lowest;
+        blockHighest[b] = highest;
+    }
+    summarised = version;
+}
+
+void kvIndexBuffer9::IndexRange(UINT first, UINT count, uint32_t* lowest, uint32_t* highest)
+{
+    if (summarised != version)
+        Summarise();
+    *lowest = UINT32_MAX;
+    *highest = 0;
+    const UINT end = first + count;
+    const UINT wholeFrom = (first + kBlock - 1) / kBlock, wholeTo = end / kBlock;
+    if (wholeFrom >= wholeTo) {
+        ScanIndices(first, end, lowest, highest);
+        return;
+    }
+    ScanIndices(first, wholeFrom * kBlock, lowest, highest);
+    for (UINT b = wholeFrom; b < wholeTo; ++b) {
+        *lowest = std::min(*lowest, blockLowest[b]);
+        *highest = std::max(*highest, blockHighest[b]);
+    }
+    ScanIndices(wholeTo * kBlock, end, lowest, highest);
 }
 
 HRESULT kvIndexBuffer9::GetDevice(IDirect3DDevice9** out)
