@@ -261,23 +261,12 @@ HRESULT kvSurface9::UnlockRect()
     return kind == Kind::Plain ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-static UINT kvFullChain(UINT width, UINT height)
-{
-    UINT levels = 1;
-    while (width > 1 || height > 1) {
-        width = std::max(1u, width / 2);
-        height = std::max(1u, height / 2);
-        ++levels;
-    }
-    return levels;
-}
-
 kvTexture9::kvTexture9(kvDevice9* owner, UINT w, UINT h, UINT levelCount, DWORD usageFlags, const kvFormatInfo* info,
                        D3DPOOL memoryPool)
     : kvResourceCount(owner), width(w), height(h), usage(usageFlags), format(info), pool(memoryPool)
 {
     // An automatically generated chain shows one level; the rest exist only in GL.
-    UINT count = (usage & D3DUSAGE_AUTOGENMIPMAP) ? 1 : levelCount == 0 ? kvFullChain(w, h) : levelCount;
+    UINT count = (usage & D3DUSAGE_AUTOGENMIPMAP) ? 1 : levelCount == 0 ? kvFullChainLevels(w, h) : levelCount;
     uint32_t offset = 0;
     for (UINT i = 0; i < count; ++i) {
         uint32_t lw = std::max(1u, w >> i), lh = std::max(1u, h >> i);
@@ -369,7 +358,7 @@ void kvTexture9::Upload()
         const bool chain = (usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
-                        chain ? GLint(kvFullChain(width, height) - 1) : GLint(levels.size() - 1));
+                        chain ? GLint(kvFullChainLevels(width, height) - 1) : GLint(levels.size() - 1));
         GLint swizzle[4] = {GL_RED, GL_GREEN, format->blueOne ? GL_ONE : GL_BLUE, format->alphaOne ? GL_ONE : GL_ALPHA};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     }
