@@ -100,6 +100,27 @@ TEST(XmcSynth, DrumsEndOnSilenceAtTheirRate)
     EXPECT_EQ(XmcSynthesize(p, s), -1);
 }
 
+// A clap: three bursts 10 ms apart, each starting loud after the previous one has died.
+TEST(XmcSynth, NoiseBurstsRestartTheLevel)
+{
+    XmcPatch p;
+    p.drum = true;
+    p.rate = 33452;
+    p.lengthMs = 100;
+    p.noise = {100, 0, 40, 0, 0, 3, 10};
+    XmcSample s;
+    ASSERT_EQ(XmcSynthesize(p, s), 0);
+    auto loudness = [&s](size_t from) {
+        long sum = 0;
+        for (size_t i = from; i < from + 30; ++i)
+            sum += std::abs(int(s.data[i]));
+        return sum;
+    };
+    const size_t spacing = 10 * 33452 / 1000;
+    for (size_t burst = 1; burst <= 2; ++burst)
+        EXPECT_GT(loudness(burst * spacing), 5 * loudness(burst * spacing - 30)) << burst;
+}
+
 TEST(XmcSynth, EightBitSamplesHoldWholeBytes)
 {
     XmcPatch p;
