@@ -260,12 +260,16 @@ TEST_F(kvD3D9Texture, MipLevelsGivenAndGenerated)
     device->SetTexture(0, nullptr);
     generated->Release();
     chain->Release();
+}
 
-    // More levels than the chain has (three for 4 x 4, four for 8 x 2) is refused.
+TEST_F(kvD3D9Texture, MoreLevelsThanTheChainAreRefused)
+{
+    // Three levels for 4 x 4, four for 8 x 2.
     IDirect3DTexture9* tooMany = nullptr;
     EXPECT_EQ(device->CreateTexture(4, 4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tooMany, nullptr),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(device->CreateTexture(8, 2, 5, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &tooMany, nullptr), D3DERR_INVALIDCALL);
+    ASSERT_EQ(tooMany, nullptr);
     IDirect3DTexture9* whole = MakeTexture(8, 2, 4, 0, D3DFMT_A8R8G8B8);
     ASSERT_NE(whole, nullptr);
     EXPECT_EQ(whole->GetLevelCount(), 4u);
