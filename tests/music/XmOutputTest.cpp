@@ -6,6 +6,8 @@
 #include <kvWaveOut.h>
 #include <kvProcess.h>
 
+#include "../support/kvSettledThreadCount.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -164,7 +166,7 @@ TEST_F(XmOutputFixture, SoundOffBeforeTheStartKeepsTheTiming)
 
 TEST_F(XmOutputFixture, StartTwiceAndStopLeaveOneThreadOrNone)
 {
-    int before = kvProcessThreadCount();
+    int before = kvSettledThreadCount();
     EXPECT_TRUE(XmStop());
     EXPECT_EQ(kvProcessThreadCount(), before);
     ASSERT_TRUE(Start());
