@@ -25,6 +25,9 @@ void kvWaveOutSelect(kvWaveOutBackend backend, const char* capturePath);
 // The back end the next kvWaveOutOpen uses.
 kvWaveOutBackend kvWaveOutCurrentBackend();
 
+// The back end's name as KV_WAVEOUT spells it, with what it is: "sdl (SDL2 audio)".
+const char* kvWaveOutBackendName(kvWaveOutBackend backend);
+
 // Opens the device for 16-bit stereo PCM at `rate` frames per second. Null on failure.
 kvWaveOut* kvWaveOutOpen(uint32_t rate);
 

@@ -169,7 +169,8 @@ int main(int argc, char** argv)
     } else if (!ToRgba(*bitmap, rgba)) {
         std::fprintf(stderr, "kvimage: %s: pixel format %u cannot be shown\n", argv[1], bitmap->format);
         code = 1;
-    } else if (!kvWritePng(argv[2], bitmap->width, bitmap->height, rgba.data())) {
+    } else if (!kvWritePng(argv[2], {bitmap->width, bitmap->height, rgba.data(), size_t(bitmap->width) * 4,
+                                     kvPngPixels::Rgba})) {
         std::fprintf(stderr, "kvimage: cannot write %s\n", argv[2]);
         code = 1;
     } else {

@@ -71,7 +71,7 @@ int kvcDxnsTextureCommon::UploadBitmap(kvcBitmap* bitmap)
     if (!bitmap || !bitmap->LevelData(0))
         return -1;
     kvcDxnsGfx* gfx = kvDxnsGfx();
-    if (!gfx || gfx->CreateDeviceTexture(bitmap->width, bitmap->height, bitmap->mipCount, D3DFORMAT(bitmap->format),
+    if (!gfx || gfx->CreateDeviceTexture(bitmap->width, bitmap->height, bitmap->mipCount, kvD3DFormat(bitmap->format),
                                          D3DPOOL_MANAGED, &deviceTexture) != 0) {
         deviceTexture = nullptr;
         return 3;

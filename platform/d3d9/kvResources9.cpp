@@ -1,5 +1,6 @@
 #include "kvResources9.h"
 
+#include "kvD3D9Color.h"
 #include "kvDevice9.h"
 
 #include <epoxy/gl.h>
@@ -380,8 +381,7 @@ void kvTexture9::Use(const DWORD* sampler)
                     sampler[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                     kvMinFilter(sampler[D3DSAMP_MINFILTER], sampler[D3DSAMP_MIPFILTER]));
-    const DWORD c = sampler[D3DSAMP_BORDERCOLOR];
-    const float border[4] = {float((c >> 16) & 255) / 255.0f, float((c >> 8) & 255) / 255.0f, float(c & 255) / 255.0f,
-                             float(c >> 24) / 255.0f};
+    float border[4];
+    kvUnpackColor(sampler[D3DSAMP_BORDERCOLOR], border);
     glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
 }
