@@ -77,9 +77,6 @@ bool DecodeDxt(const kvcBitmap& bitmap, const uint8_t* data, Pixels& out)
     int w = bitmap.width, h = bitmap.height;
     int across = (w + 3) / 4, down = (h + 3) / 4;
     int blockBytes = kvFormatBlockBytes(bitmap.format);
-    // The engine's level size counts max(width / 4, 1) blocks: refuse what it does not hold.
-    if (int64_t(across) * down * blockBytes > bitmap.LevelSize(0))
-        return false;
     int paddedW = across * 4;
     Pixels padded(size_t(paddedW) * down * 4 * 4, 255);
     for (int by = 0; by < down; ++by)
