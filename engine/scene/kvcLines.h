@@ -36,9 +36,6 @@ public:
     // The object's copy, then a copy of the source's live segments.
     int CopyFrom(kvcReference* source, kvcClonage* clone) override;
 
-    // Main thread, at the frame hand-over: the object's copy, then, when the segments
-    // changed, the flattened segments (and bit 5 cleared in the live flags).
-    void PrepareRender() override;
     // Render side: uploads the segments to the line mesh in the frame they changed.
     void Render(kvcScene* scene, const kvPlane* frustumPlanes) override;
 
@@ -52,6 +49,11 @@ public:
     kvLineBlock blocks = {nullptr, 0, 0, 0, nullptr};
     // Render copy: the chained blocks' segments in chain order.
     kvArray<kvLineSegment> segments;
+
+protected:
+    // Main thread, at the frame hand-over: the object's copy, then, when the segments
+    // changed, the flattened segments (and bit 5 cleared in the live flags).
+    void PrepareOwnRender() override;
 
 private:
     void Flatten();
