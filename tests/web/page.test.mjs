@@ -88,9 +88,10 @@ describe('the show in the page', () => {
     // Position 1 is heard from about 6 s on.
     await waitForStatus(page, (s) => s.position === 1, {timeout: 20000});
     const last = await waitForStatus(page, (s) => s.position === lastPosition, {timeout: restartSeconds * 1000});
-    const cut = await waitForStatus(page, (s) => s.position === 0, {timeout: 15000, every: 50});
+    await waitForStatus(page, (s) => s.position === 0, {timeout: 15000, every: 50});
     assert.ok(last.animationFrame > 1000, `animation frame ${last.animationFrame} before the cut`);
-    assert.ok(cut.animationFrame < 60, `animation frame ${cut.animationFrame} after the cut`);
+    // The next frame drawn after the position has jumped starts the animation again.
+    await waitForStatus(page, (s) => s.animationFrame < 60, {timeout: 2000, every: 20});
   });
 
   test('a frame at a fixed song time matches the Linux capture', {timeout: 120000}, async (t) => {
