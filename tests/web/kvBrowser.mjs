@@ -2,24 +2,26 @@
 // (SwiftShader's WebGL2, sound without a gesture) and the steps of running the show.
 // Every wait has a timeout, so a page that stops answering fails its test instead of
 // hanging it.
-//   KV_WEB_APP        the built page (default build-web/app)
-//   KV_NODE_MODULES   where puppeteer-core is installed (default build-web/node_modules)
+//   KV_WEB_BUILD   the web build (default build-web): its page in app/, puppeteer-core in
+//                  node_modules/
 import {createRequire} from 'node:module';
 import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {startServer} from '../../scripts/kv-web-server.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-export const appFolder = resolve(process.env.KV_WEB_APP || join(root, 'build-web/app'));
-const modules = resolve(process.env.KV_NODE_MODULES || join(root, 'build-web/node_modules'));
+const repository = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const buildFolder = resolve(process.env.KV_WEB_BUILD || join(repository, 'build-web'));
+export const appFolder = join(buildFolder, 'app');
+const modules = join(buildFolder, 'node_modules');
 const puppeteer = createRequire(join(modules, 'index.js'))('puppeteer-core');
 
 export const sampleRate = 44100;
 
-// A browser and a server for a group of tests; close() ends both.
-export async function openBrowser({isolated = true, extraArgs = []} = {}) {
-  const server = await startServer({root: appFolder, isolated});
+// A browser and a server of `root` (default: the page) for a group of tests; close() ends
+// both.
+export async function openBrowser({root = appFolder, isolated = true, extraArgs = []} = {}) {
+  const server = await startServer({root, isolated});
   const browser = await puppeteer.launch({
     executablePath: process.env.KV_CHROMIUM || '/usr/bin/chromium',
     headless: true,
@@ -44,6 +46,17 @@ export async function openPage(session, {query = '', width = 1280, height = 800}
   page.on('console', (message) => page.log.push(message.text()));
   page.on('pageerror', (error) => page.log.push('page error: ' + error.message));
   await page.setViewport({width, height});
+  // The pixels of a drawable (canvas, image) through a 2D copy: RGBA rows, top first.
+  await page.evaluateOnNewDocument(() => {
+    window.kvPixelsOf = (source, width, height) => {
+      const copy = document.createElement('canvas');
+      copy.width = width;
+      copy.height = height;
+      const context = copy.getContext('2d');
+      context.drawImage(source, 0, 0);
+      return {width, height, data: Array.from(context.getImageData(0, 0, width, height).data)};
+    };
+  });
   await page.goto(session.url + query, {waitUntil: 'load', timeout: 20000});
   return page;
 }
@@ -92,18 +105,12 @@ export async function waitForStatus(page, test, {timeout, every = 100}) {
   throw new Error('timed out; last status ' + JSON.stringify(last));
 }
 
-// The canvas's pixels (RGBA rows, top first), read through a 2D copy: the page keeps each
-// frame when opened with ?preserve.
+// The canvas's pixels (RGBA rows, top first). The page keeps each frame for reading back
+// when opened with ?preserve.
 export function canvasPixels(page) {
   return page.evaluate(() => {
-    const source = document.getElementById('canvas');
-    const copy = document.createElement('canvas');
-    copy.width = source.width;
-    copy.height = source.height;
-    const context = copy.getContext('2d');
-    context.drawImage(source, 0, 0);
-    return {width: copy.width, height: copy.height,
-            data: Array.from(context.getImageData(0, 0, copy.width, copy.height).data)};
+    const canvas = document.getElementById('canvas');
+    return window.kvPixelsOf(canvas, canvas.width, canvas.height);
   });
 }
 
@@ -113,12 +120,6 @@ export function decodePng(page, bytes) {
     const binary = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
     const image = await createImageBitmap(new Blob([binary], {type: 'image/png'}),
                                           {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
-    const copy = document.createElement('canvas');
-    copy.width = image.width;
-    copy.height = image.height;
-    const context = copy.getContext('2d');
-    context.drawImage(image, 0, 0);
-    return {width: image.width, height: image.height,
-            data: Array.from(context.getImageData(0, 0, image.width, image.height).data)};
+    return window.kvPixelsOf(image, image.width, image.height);
   }, Buffer.from(bytes).toString('base64'));
 }
