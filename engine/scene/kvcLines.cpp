@@ -83,9 +83,9 @@ void kvcLines::Flatten()
                 break;
 }
 
-void kvcLines::PrepareRender()
+void kvcLines::PrepareOwnRender()
 {
-    kvcObject::PrepareRender();
+    kvcObject::PrepareOwnRender();
     if (flags & kvLinesChanged) {
         Flatten();
         flags &= ~uint32_t(kvLinesChanged);

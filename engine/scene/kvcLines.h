@@ -29,9 +29,6 @@ public:
     // object has (a line object always has one to draw with).
     int ReadChunk(const kvChunkHeader& header, kvcStorage* storage) override;
 
-    // Main thread, at the frame hand-over: the object's copy, then, when the segments
-    // changed, the flattened segments (and bit 5 cleared in the live flags).
-    void PrepareRender() override;
     // Render side: uploads the segments to the line mesh in the frame they changed.
     void Render(kvcScene* scene, const kvPlane* frustumPlanes) override;
 
@@ -45,6 +42,11 @@ public:
     kvLineBlock blocks = {nullptr, 0, 0, 0, nullptr};
     // Render copy: the chained blocks' segments in chain order.
     kvArray<kvLineSegment> segments;
+
+protected:
+    // Main thread, at the frame hand-over: the object's copy, then, when the segments
+    // changed, the flattened segments (and bit 5 cleared in the live flags).
+    void PrepareOwnRender() override;
 
 private:
     void Flatten();

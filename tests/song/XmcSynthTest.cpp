@@ -64,6 +64,28 @@ TEST(XmcSynth, ForwardLoopHoldsWholeCyclesOfTheSettledWave)
     EXPECT_NE(s.data[size_t(s.loopStart)], s.data[size_t(s.loopStart) + 64]);
 }
 
+// Oscillators detuned by whole cycles over the loop beat without a seam: the step from the
+// loop's last frame back to its first is no bigger than the steps inside the loop.
+TEST(XmcSynth, DetunedForwardLoopHasNoSeam)
+{
+    XmcPatch p;
+    p.period = 128;
+    p.harmonics = 20;
+    p.detune = {0, -7813, 7813};  // 127, 128 and 129 cycles in 128 periods
+    p.loop = kXmcLoopForward;
+    p.attackMs = 20;
+    p.loopPeriods = 128;
+    XmcSample s;
+    ASSERT_EQ(XmcSynthesize(p, s), 0);
+    ASSERT_EQ(s.loopLength, 128 * 128);
+    const size_t start = size_t(s.loopStart), end = start + size_t(s.loopLength);
+    int largest = 0;
+    for (size_t i = start + 1; i < end; ++i)
+        largest = std::max(largest, std::abs(s.data[i] - s.data[i - 1]));
+    EXPECT_LE(std::abs(s.data[start] - s.data[end - 1]), largest);
+    EXPECT_GT(largest, 0);
+}
+
 TEST(XmcSynth, PingPongLoopRunsToTheEnd)
 {
     XmcPatch p;

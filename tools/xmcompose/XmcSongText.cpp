@@ -321,7 +321,7 @@ bool ApplyLine(const Line& line, XmcInstrumentText& t, std::string& error)
             return b.Bad("loop is 'forward attack=MS periods=N' or 'pingpong start=MS'");
         p.loop = line.words[0] == "forward" ? kXmcLoopForward : kXmcLoopPingPong;
         return b.Only({"attack", "periods", "start"}) && b.Int("attack", 0, 20000, p.attackMs)
-            && b.Int("periods", 1, 64, p.loopPeriods) && b.Int("start", 0, 20000, p.loopStartMs);
+            && b.Int("periods", 1, 256, p.loopPeriods) && b.Int("start", 0, 20000, p.loopStartMs);
     }
     if (k == "sample")
         return b.Only({"volume", "panning"}) && b.Narrow("volume", 0, 64, in.samples[0].volume)
