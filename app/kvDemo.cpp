@@ -420,4 +420,6 @@ void kvDemo::ShutDown()
         UnregisterDirect3DClasses();
     FreeClassTable();
     source.reset();
+    if (options.capturePath)
+        kvWaveOutSelect(kvWaveOutBackend::Default, nullptr);
 }

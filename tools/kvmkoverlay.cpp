@@ -120,7 +120,7 @@ int main(int argc, char** argv)
 {
     if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
         std::fprintf(argc == 2 ? stdout : stderr, "usage: kvmkoverlay OUTPUT.dds\n");
-        return argc == 2 ? 0 : 1;
+        return argc == 2 ? 0 : 2;
     }
     int levels = 0;
     for (int size = kvOverlaySize; size >= 1; size /= 2)

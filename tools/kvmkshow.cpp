@@ -305,7 +305,7 @@ int main(int argc, char** argv)
 {
     if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
         std::fprintf(argc == 2 ? stdout : stderr, "usage: kvmkshow OUTPUT.kv\n");
-        return argc == 2 ? 0 : 1;
+        return argc == 2 ? 0 : 2;
     }
     if (RegisterClasses() != 0) {
         std::fprintf(stderr, "kvmkshow: cannot register the engine classes\n");

@@ -124,7 +124,8 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
     }
     params.SwapEffect = D3DSWAPEFFECT_DISCARD;
     params.EnableAutoDepthStencil = TRUE;
-    params.PresentationInterval = (flags & kvDisplayWaitForRetrace) ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
+    params.PresentationInterval =
+        (flags & kvDisplayWaitForRetrace) ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
     if (ChooseDepthFormat(&params.AutoDepthStencilFormat) != 0 ||
         FAILED(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, window, DWORD(behaviour), &params, &device))) {
         device = nullptr;
