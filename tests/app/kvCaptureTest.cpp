@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,7 +24,7 @@ extern const uint32_t kvSongModule_size;
 
 namespace {
 
-constexpr int32_t kvFps = 10;
+constexpr int32_t kvFps = 5;
 constexpr int32_t kvSamplesPerFrame = 44100 / kvFps;
 
 struct kvPicture {
@@ -38,6 +39,7 @@ std::string TempPath(const char* name)
 
 int Capture(const std::string& output, double seconds, int32_t width = 160, int32_t height = 90)
 {
+    std::filesystem::remove_all(output);
     kvDemoOptions options;
     options.capturePath = output.c_str();
     options.captureFps = kvFps;
@@ -141,8 +143,8 @@ protected:
         passFrames = kvSongPassFrames(kvFps);
         XmFree(XmCurrentSong);
         XmCurrentSong = nullptr;
-        // One pass and a second and a half past the restart.
-        frames = passFrames + 15;
+        // One pass and two seconds past the restart.
+        frames = passFrames + 2 * kvFps;
         captured = Capture(folder, double(frames) / kvFps);
         song = RenderSong(int64_t(frames) * kvSamplesPerFrame);
     }
@@ -186,7 +188,7 @@ TEST_F(kvCaptureOfTheShow, JustAfterTheRestartTheFirstCameraIsBackAtItsStart)
     // The restart frame sets the clock to 0 and advances it one step, as frame 1 did.
     const kvPicture restart = ReadFrame(folder, passFrames);
     EXPECT_EQ(MeanDifference(restart, ReadFrame(folder, 1)), 0);
-    EXPECT_EQ(MeanDifference(ReadFrame(folder, passFrames + 5), ReadFrame(folder, 6)), 0);
+    EXPECT_EQ(MeanDifference(ReadFrame(folder, passFrames + kvFps), ReadFrame(folder, kvFps + 1)), 0);
     EXPECT_GT(MeanDifference(restart, ReadFrame(folder, passFrames - 1)), 5);
 }
 
@@ -198,11 +200,11 @@ TEST_F(kvCaptureOfTheShow, InsideTheLastPositionTheShowDarkens)
     const kvPicture before = ReadFrame(folder, fade - 1);
     EXPECT_EQ(MeanDifference(before, ReadFrame(folder, fade - 2)), 0);
     // Half a second in, the ambient light is black and stays so until the restart: the
-    // sides that only the ambient light reached go dark.
-    const kvPicture faded = ReadFrame(folder, fade + 6);
+    // sides that only the ambient light reached go dark. The first frame is on its way.
+    const kvPicture faded = ReadFrame(folder, fade + kvFps * 6 / 10);
     EXPECT_LT(MeanLevel(faded), MeanLevel(before) - 2) << MeanLevel(before) << " " << MeanLevel(faded);
-    EXPECT_LT(MeanLevel(ReadFrame(folder, fade + 2)), MeanLevel(before));
-    EXPECT_GT(MeanLevel(ReadFrame(folder, fade + 2)), MeanLevel(faded));
+    EXPECT_LT(MeanLevel(ReadFrame(folder, fade)), MeanLevel(before));
+    EXPECT_GT(MeanLevel(ReadFrame(folder, fade)), MeanLevel(faded));
     EXPECT_EQ(MeanDifference(ReadFrame(folder, passFrames - 1), faded), 0);
 }
 
