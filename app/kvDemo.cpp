@@ -401,6 +401,8 @@ void kvDemo::PrintStats(double wallSeconds) const
     std::printf("device frames %d, draw calls %u, programs built %u, texture uploads %u, buffer uploads %u\n",
                 kvCurrentGfx->frameCount, d3d9.drawCalls, d3d9.programsBuilt, d3d9.textureUploads,
                 d3d9.bufferUploads);
+    const XmOutputStats sound = XmGetOutputStats();
+    std::printf("sound blocks rendered %u, late %u\n", sound.blocksRendered, sound.blocksLate);
 }
 
 void kvDemo::ShutDown()
