@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,12 @@ struct kvPicture {
     std::vector<uint8_t> rgba;
 };
 
+// CTest runs each case in a process of its own, several at once: each process captures
+// into folders of its own.
 std::string TempPath(const char* name)
 {
-    return ::testing::TempDir() + "kv_capture_" + name;
+    static const std::string run = std::to_string(std::random_device{}());
+    return ::testing::TempDir() + "kv_capture_" + run + "_" + name;
 }
 
 int Capture(const std::string& output, double seconds, int32_t width = 160, int32_t height = 90)
@@ -148,6 +152,11 @@ protected:
         captured = Capture(folder, double(frames) / kvFps);
         song = RenderSong(int64_t(frames) * kvSamplesPerFrame);
     }
+    static void TearDownTestSuite()
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(TempPath("again"));
+    }
     void SetUp() override
     {
         ASSERT_GT(passFrames, 0);
@@ -242,6 +251,8 @@ TEST(kvCaptureVideo, HasH264AndAacStreamsOfTheCapturedLength)
     // Only the video is left: the encoder's intermediate files are gone.
     EXPECT_FALSE(std::ifstream(video + ".video.mkv").good());
     EXPECT_FALSE(std::ifstream(video + ".sound.wav").good());
+    std::remove(video.c_str());
+    std::remove(report.c_str());
 }
 
 TEST(kvCaptureVideo, WithoutFfmpegAVideoIsRefusedBeforeTheShow)
