@@ -181,7 +181,7 @@ HRESULT kvDevice9::CreateTexture(UINT width, UINT height, UINT levels, DWORD usa
 {
     const kvFormatInfo* info = kvFindTextureFormat(format);
     if (!texture || !info || width == 0 || height == 0 || width > 8192 || height > 8192 ||
-        ((usage & D3DUSAGE_AUTOGENMIPMAP) && levels > 1) ||
+        levels > kvFullChainLevels(width, height) || ((usage & D3DUSAGE_AUTOGENMIPMAP) && levels > 1) ||
         ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT))
         return D3DERR_INVALIDCALL;
     *texture = new (std::nothrow) kvTexture9(this, width, height, levels, usage, info, pool);
@@ -500,7 +500,10 @@ HRESULT kvDevice9::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9
     auto* created = new (std::nothrow) kvStateBlock9(this);
     if (!created)
         return E_OUTOFMEMORY;
-    created->RecordAll(state);
+    if (!created->RecordAll(state)) {
+        created->Release();
+        return E_OUTOFMEMORY;
+    }
     *block = created;
     return D3D_OK;
 }

@@ -92,14 +92,10 @@ HRESULT kvDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInd
     if (uint64_t(startIndex + uint64_t(count)) * size > ib->bytes.size())
         return D3DERR_INVALIDCALL;
     // Indices are checked against the stream: GL would read past the buffer.
-    int64_t highest = -1, lowest = INT64_MAX;
-    for (UINT i = startIndex; i < startIndex + count; ++i) {
-        uint32_t index = 0;
-        std::memcpy(&index, ib->bytes.data() + size_t(i) * size, size);
-        highest = std::max<int64_t>(highest, index);
-        lowest = std::min<int64_t>(lowest, index);
-    }
-    if (lowest + baseVertexIndex < 0 || !StreamFits(UINT(highest + baseVertexIndex), 1, layout))
+    uint32_t lowest = 0, highest = 0;
+    ib->IndexRange(startIndex, count, &lowest, &highest);
+    const int64_t last = int64_t(highest) + baseVertexIndex;
+    if (int64_t(lowest) + baseVertexIndex < 0 || last > int64_t(UINT32_MAX) || !StreamFits(UINT(last), 1, layout))
         return D3DERR_INVALIDCALL;
     if (!BeginBatch())
         return D3DERR_INVALIDCALL;
