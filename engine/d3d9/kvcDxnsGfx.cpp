@@ -1,9 +1,12 @@
 #include "kvcDxnsGfx.h"
 
 #include "kvDxnsDevice.h"
+#include "kvDxnsStats.h"
 #include "kvPlatform.h"
 #include "kvcBaseTimer.h"
 #include "kvcScene.h"
+
+kvDxnsStats kvDxnsCounters;
 
 static const kvcClassInfo* const kvDxnsGfxBases[] = {&kvcGfx::Class};
 kvcClassInfo kvcDxnsGfx::Class = {kvClassDxnsGfx, 1, kvDxnsGfxBases, "DxnsGfx", kvCreate<kvcDxnsGfx>, nullptr};
@@ -66,6 +69,7 @@ int kvcDxnsGfx::FillQuadIndexBuffer()
             indices[6 * k + i] = quad[i];
     }
     quadIndexBuffer->Unlock();
+    kvDxnsCount(kvDxnsCounters.bufferUploads);
     return 0;
 }
 

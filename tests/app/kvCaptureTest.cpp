@@ -1,7 +1,10 @@
 // A capture of the show, end to end, at a low rate and size: one pass of the song and a
 // little past its restart. Its sound against the song's own render, its frames at the fade
 // and just after the restart, a second capture against the first, and a video's streams.
+#include "kvD3D9.h"
+#include "kvD3D9Platform.h"
 #include "kvDemo.h"
+#include "kvDxnsStats.h"
 #include "kvFrameSource.h"
 #include "kvPngFile.h"
 #include "kvProcess.h"
@@ -253,6 +256,31 @@ TEST(kvCaptureVideo, HasH264AndAacStreamsOfTheCapturedLength)
     EXPECT_FALSE(std::ifstream(video + ".sound.wav").good());
     std::remove(video.c_str());
     std::remove(report.c_str());
+}
+
+TEST(kvCaptureCounters, TheEngineCountsTheWorkItIssuesOnEveryTarget)
+{
+    kvD3D9Stats layerBefore;
+    kvGetD3D9Stats(&layerBefore);
+    const uint32_t drawsBefore = kvDxnsCounters.drawCalls.load();
+    const uint32_t blocksBefore = kvDxnsCounters.stateBlocksRecorded.load();
+    const uint32_t texturesBefore = kvDxnsCounters.textureUploads.load();
+    const uint32_t buffersBefore = kvDxnsCounters.bufferUploads.load();
+    const std::string still = TempPath("counted.png");
+    ASSERT_EQ(Capture(still, 2.0), 0);
+    std::remove(still.c_str());
+    // At least the overlay picture every frame; the scene's subsets, textures and buffers once.
+    const uint32_t draws = kvDxnsCounters.drawCalls.load() - drawsBefore;
+    EXPECT_GT(draws, uint32_t(2 * kvFps));
+    EXPECT_GT(kvDxnsCounters.stateBlocksRecorded.load(), blocksBefore);
+    EXPECT_GT(kvDxnsCounters.textureUploads.load(), texturesBefore);
+    EXPECT_GT(kvDxnsCounters.bufferUploads.load(), buffersBefore);
+    // Where our OpenGL layer runs it sees every one of those draws.
+    kvD3D9Stats layer;
+    kvGetD3D9Stats(&layer);
+    if (layer.drawCalls > 0) {
+        EXPECT_EQ(layer.drawCalls - layerBefore.drawCalls, draws);
+    }
 }
 
 TEST(kvCaptureVideo, WithoutFfmpegAVideoIsRefusedBeforeTheShow)
