@@ -5,6 +5,7 @@
 #include "kvD3D9Platform.h"
 #include "kvDesktop.h"
 #include "kvDirect3DClasses.h"
+#include "kvSetupDialog.h"
 #include "kvcBaseTimer.h"
 #include "kvcBitmap.h"
 #include "kvcCamera.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 extern const unsigned char kvShowContainer[];
@@ -66,6 +68,26 @@ bool ListDisplayModes(std::vector<kvModeSize>& modes)
     return true;
 }
 
+// Shows the setup dialog over the modes; on OK, index and sound take the user's choice.
+kvSetupResult AskSetup(const std::vector<kvModeSize>& modes, int32_t& index, bool& sound)
+{
+    std::vector<std::string> items;
+    char text[32];
+    for (const kvModeSize& mode : modes) {
+        std::snprintf(text, sizeof text, "%dx%dx32", mode.width, mode.height);
+        items.emplace_back(text);
+    }
+    kvSetupChoice choice;
+    choice.modeIndex = index;
+    choice.sound = sound;
+    kvSetupResult result = kvRunSetupDialog(items, choice);
+    if (result == kvSetupResult::Chosen) {
+        index = choice.modeIndex;
+        sound = choice.sound;
+    }
+    return result;
+}
+
 template <class T>
 T* Create(uint32_t id)
 {
@@ -104,6 +126,11 @@ int kvDemo::ChooseDisplay()
     if (options.modeWidth > 0) {
         auto found = std::find(modes.begin(), modes.end(), kvModeSize{options.modeWidth, options.modeHeight});
         index = found == modes.end() ? -1 : int32_t(found - modes.begin());
+    }
+    // Nobody to ask without a display: the defaults stand.
+    if (options.dialog && AskSetup(modes, index, options.sound) == kvSetupResult::Cancelled) {
+        cancelled = true;
+        return -1;
     }
     if (index < 0 || index >= int32_t(modes.size())) {
         std::fprintf(stderr, "glimmerdrop: no such display mode (see --list-modes)\n");

@@ -18,6 +18,7 @@ struct kvDemoOptions {
     bool offscreen = false;   // no display: draw offscreen (EGL surfaceless on Linux)
     bool listModes = false;   // print the display modes and end
     bool stats = false;       // print what the show did at the end
+    bool dialog = false;      // ask for the mode and the sound in the setup dialog (where a display exists)
 };
 
 // The song position at which the show fades out, and the frame of the first clock from
@@ -44,6 +45,8 @@ public:
     void AdvanceTimeline(int position, float timeStep);
 
     kvcScene* Scene() const { return scene; }
+    // True when SetUp ended because the user cancelled the setup dialog.
+    bool Cancelled() const { return cancelled; }
 
 private:
     int ChooseDisplay();
@@ -59,4 +62,5 @@ private:
     kvcBaseTimer* timer = nullptr; // counted
     int previousPosition = 0;
     bool registered = false;
+    bool cancelled = false;
 };

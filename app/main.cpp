@@ -1,5 +1,6 @@
 // glimmerdrop: the Quorvex Glimmerdrop demo.
 #include "kvDemo.h"
+#include "kvEntry.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@ static void PrintUsage(std::FILE* out)
                  "  --window                run in a window of the mode's size\n"
                  "  --no-sound              play the song muted (the timeline keeps its cuts)\n"
                  "  --offscreen             draw without a display (no window, no keyboard)\n"
+                 "  --no-dialog             start with the defaults, without the setup dialog\n"
                  "  --frames N              end after N frames\n"
                  "  --stats                 print what the show did (frames, draw calls) at the end\n"
                  "  --help                  show this text\n");
@@ -42,9 +44,11 @@ static bool ParseMode(const char* text, kvDemoOptions& options)
     return ParseCount(text, options.modeIndex);
 }
 
-int main(int argc, char** argv)
+int kvAppMain(int argc, char** argv)
 {
     kvDemoOptions options;
+    // The setup dialog asks unless the command line chooses the display or the sound.
+    options.dialog = true;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -55,17 +59,23 @@ int main(int argc, char** argv)
         if (std::strcmp(argument, "--frames") == 0 && value && ParseCount(value, options.frames)) {
             ++i;
         } else if (std::strcmp(argument, "--mode") == 0 && value && ParseMode(value, options)) {
+            options.dialog = false;
             ++i;
         } else if (std::strcmp(argument, "--list-modes") == 0) {
             options.listModes = true;
         } else if (std::strcmp(argument, "--window") == 0) {
             options.windowed = true;
+            options.dialog = false;
         } else if (std::strcmp(argument, "--no-sound") == 0) {
             options.sound = false;
+            options.dialog = false;
         } else if (std::strcmp(argument, "--stats") == 0) {
             options.stats = true;
         } else if (std::strcmp(argument, "--offscreen") == 0) {
             options.offscreen = true;
+            options.dialog = false;
+        } else if (std::strcmp(argument, "--no-dialog") == 0) {
+            options.dialog = false;
         } else {
             std::fprintf(stderr, "glimmerdrop: bad argument '%s'\n", argument);
             PrintUsage(stderr);
@@ -78,5 +88,5 @@ int main(int argc, char** argv)
     if (result == 0)
         demo.FrameLoop();
     demo.ShutDown();
-    return result == 0 || options.listModes ? 0 : 1;
+    return result == 0 || options.listModes || demo.Cancelled() ? 0 : 1;
 }
