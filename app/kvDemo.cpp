@@ -6,6 +6,7 @@
 #include "kvDesktop.h"
 #include "kvDirect3DClasses.h"
 #include "kvSetupDialog.h"
+#include "kvWaveOut.h"
 #include "kvcBaseTimer.h"
 #include "kvcBitmap.h"
 #include "kvcCamera.h"
@@ -265,7 +266,12 @@ void kvDemo::AdvanceTimeline(int position, float timeStep)
 void kvDemo::FrameLoop()
 {
     kvAssignRef(timer, Create<kvcBaseTimer>(kvClassWin32Timer));
+    // Without a sound device the song plays silently at real-time pace, so that the cuts
+    // and the fade still follow it.
+    kvWaveOutFallBackToSilence(true);
     XmStart();
+    if (options.sound && *kvWaveOutFailure())
+        std::fprintf(stderr, "%s: %s; the show runs without sound\n", kvCaption, kvWaveOutFailure());
     timer->Start();
     previousPosition = 0;
     int32_t frame = 0;

@@ -11,6 +11,7 @@
 
 #include <kvConsole.h>
 #include <kvPlatform.h>
+#include <kvWaveOut.h>
 
 #include <algorithm>
 #include <csignal>
@@ -242,7 +243,7 @@ void XmOnInterrupt(int)
 int XmPlay()
 {
     if (!XmStart())
-        return XmFail("cannot open the sound device");
+        return XmFail(std::string("cannot open the sound device: ") + kvWaveOutFailure());
     std::signal(SIGINT, XmOnInterrupt);
     std::printf("playing; Ctrl-C stops\n");
     bool seen[256] = {};
