@@ -1,13 +1,17 @@
 #include "kvDemo.h"
 
+#include "kvCaptureWriter.h"
 #include "kvClassTable.h"
+#include "kvConsole.h"
 #include "kvD3D9.h"
 #include "kvD3D9Platform.h"
 #include "kvDesktop.h"
 #include "kvDirect3DClasses.h"
+#include "kvFrameReadBack.h"
+#include "kvFrameSource.h"
+#include "kvPlatform.h"
 #include "kvSetupDialog.h"
 #include "kvWaveOut.h"
-#include "kvcBaseTimer.h"
 #include "kvcBitmap.h"
 #include "kvcCamera.h"
 #include "kvcClock.h"
@@ -103,53 +107,107 @@ kvcCamera* FindCamera(kvcScene* scene, const char* name)
 
 } // namespace
 
+kvDemo::kvDemo(const kvDemoOptions& options) : options(options) {}
+
+kvDemo::~kvDemo() = default;
+
 void kvDemo::ShowError(const char* text) const
 {
     std::fprintf(stderr, "%s: %s\n", kvCaption, text);
-    // A scripted run (a fixed frame count or offscreen) has nobody to click a box away.
-    if (options.frames < 0 && !options.offscreen)
+    // A scripted run (a fixed frame count, offscreen, a capture) has nobody to click a box away.
+    if (options.frames < 0 && !options.offscreen && !options.capturePath)
         kvMessageBox(text, kvCaption);
+}
+
+int kvDemo::ChooseCaptureSize(int32_t& width, int32_t& height)
+{
+    width = options.modeWidth > 0 ? options.modeWidth : kvCaptureWidth;
+    height = options.modeWidth > 0 ? options.modeHeight : kvCaptureHeight;
+    if (options.modeWidth > 0 || options.modeIndex == 0)
+        return 0;
+    // An index names a display mode; a capture draws any size, so only that size counts.
+    std::vector<kvModeSize> modes;
+    if (!ListDisplayModes(modes) || options.modeIndex >= int32_t(modes.size())) {
+        std::fprintf(stderr, "%s: no display mode %d; give the capture's size as WxH\n", options.program,
+                     int(options.modeIndex));
+        return -1;
+    }
+    width = modes[size_t(options.modeIndex)].width;
+    height = modes[size_t(options.modeIndex)].height;
+    return 0;
 }
 
 int kvDemo::ChooseDisplay()
 {
-    std::vector<kvModeSize> modes;
-    if (!ListDisplayModes(modes)) {
-        ShowError("D3D error");
-        return -1;
-    }
-    if (options.listModes) {
-        for (const kvModeSize& mode : modes)
-            std::printf("%dx%dx32\n", mode.width, mode.height);
-        return -1;
-    }
-    int32_t index = options.modeIndex;
-    if (options.modeWidth > 0) {
-        auto found = std::find(modes.begin(), modes.end(), kvModeSize{options.modeWidth, options.modeHeight});
-        index = found == modes.end() ? -1 : int32_t(found - modes.begin());
-    }
-    // Nobody to ask without a display: the defaults stand.
-    if (options.dialog && AskSetup(modes, index, options.sound) == kvSetupResult::Cancelled) {
-        cancelled = true;
-        return -1;
-    }
-    if (index < 0 || index >= int32_t(modes.size())) {
-        std::fprintf(stderr, "glimmerdrop: no such display mode (see --list-modes)\n");
-        return -1;
+    const char* hint = options.offscreen ? "" : " (without a display, try --offscreen or --capture OUT)";
+    kvDisplaySettings settings = {kvDisplayFullScreen | kvDisplayWaitForRetrace, 0, 0,
+                                  D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, nullptr, kvCaption};
+    if (options.capturePath) {
+        // Offscreen in a window record of the capture's size, as fast as it draws.
+        settings.flags = 0;
+        if (ChooseCaptureSize(settings.width, settings.height) != 0 ||
+            OpenCapture(settings.width, settings.height) != 0)
+            return -1;
+    } else {
+        std::vector<kvModeSize> modes;
+        if (!ListDisplayModes(modes)) {
+            ShowError("D3D error");
+            std::fprintf(stderr, "%s: Direct3D is not available%s\n", options.program, hint);
+            return -1;
+        }
+        if (options.listModes) {
+            for (const kvModeSize& mode : modes)
+                std::printf("%dx%dx32\n", mode.width, mode.height);
+            return kvSetUpDone;
+        }
+        int32_t index = options.modeIndex;
+        if (options.modeWidth > 0) {
+            auto found = std::find(modes.begin(), modes.end(), kvModeSize{options.modeWidth, options.modeHeight});
+            index = found == modes.end() ? -1 : int32_t(found - modes.begin());
+        }
+        // Nobody to ask without a display: the defaults stand.
+        if (options.dialog && AskSetup(modes, index, options.sound) == kvSetupResult::Cancelled)
+            return kvSetUpDone;
+        if (index < 0 || index >= int32_t(modes.size())) {
+            std::string valid;
+            for (size_t i = 0; i < modes.size(); ++i)
+                valid += (i ? ", " : "") + std::to_string(i) + " = " + std::to_string(modes[i].width) + "x" +
+                         std::to_string(modes[i].height) + "x32";
+            if (options.modeWidth > 0)
+                std::fprintf(stderr, "%s: no display mode %dx%d; the modes are %s\n", options.program,
+                             int(options.modeWidth), int(options.modeHeight), valid.c_str());
+            else
+                std::fprintf(stderr, "%s: no display mode %d; the modes are %s\n", options.program, int(index),
+                             valid.c_str());
+            return -1;
+        }
+        settings.width = modes[size_t(index)].width;
+        settings.height = modes[size_t(index)].height;
+        if (options.windowed)
+            settings.flags = kvDisplayWaitForRetrace;
     }
 
-    // Full screen (or a window) of the chosen size, waiting for the vertical retrace;
-    // mixed vertex processing on a multithreaded device.
-    kvDisplaySettings settings = {options.windowed ? 2 : 3, modes[size_t(index)].width, modes[size_t(index)].height,
-                                  0x84, nullptr, kvCaption};
     registered = true;
     if (RegisterDirect3DClasses(settings) != 0) {
         ShowError("D3D error");
+        std::fprintf(stderr, "%s: no graphics device of %dx%d could be made%s\n", options.program,
+                     int(settings.width), int(settings.height), hint);
         return -1;
     }
     // Sound off: the song still plays, silently, so that its cuts still happen.
-    if (!options.sound)
+    if (!options.sound && !options.capturePath)
         XmSetMute();
+    return 0;
+}
+
+int kvDemo::OpenCapture(int32_t width, int32_t height)
+{
+    writer = std::make_unique<kvCaptureWriter>();
+    if (!writer->Open(options.program, options.capturePath, width, height, options.captureFps))
+        return -1;
+    // The song advances through the capture back end, which writes what it plays.
+    kvWaveOutSelect(kvWaveOutBackend::Capture, writer->SoundPath().c_str());
+    readBack = std::make_unique<kvFrameReadBack>(*writer, width, height);
     return 0;
 }
 
@@ -187,7 +245,7 @@ int kvDemo::SetUp()
     XmInstallMemoryStream(kvSongModule, int32_t(kvSongModule_size));
     if (int result = RegisterClasses(); result != 0)
         return result;
-    if (options.offscreen)
+    if (options.offscreen || options.capturePath)
         kvSetOffscreenOutput(1, nullptr, nullptr);
     if (int result = ChooseDisplay(); result != 0)
         return result;
@@ -223,15 +281,22 @@ int kvDemo::SetUp()
 
     camera1 = FindCamera(scene, "NEW CAMERA 1");
     camera2 = FindCamera(scene, "NEW CAMERA 2");
-    const kvRect& viewport = kvCurrentGfx->viewport;
-    float ratio = (viewport.right - viewport.left) / (viewport.bottom - viewport.top);
-    for (kvcCamera* camera : {camera1, camera2})
-        if (camera && std::isfinite(ratio))
-            camera->ratio = ratio;
+    SetCameraRatios();
 
     XmCurrentSong = XmLoad();
     kvShowCursor(false);
     return 0;
+}
+
+void kvDemo::SetCameraRatios()
+{
+    // The viewport is set only when a frame is drawn; the device rectangle already has the
+    // chosen mode's size (or the window's).
+    const kvRect& rect = kvCurrentGfx->deviceRect;
+    const float ratio = (rect.right - rect.left) / (rect.bottom - rect.top);
+    for (kvcCamera* camera : {camera1, camera2})
+        if (camera && std::isfinite(ratio) && ratio > 0)
+            camera->ratio = ratio;
 }
 
 void kvDemo::RestartTimeline()
@@ -263,47 +328,118 @@ void kvDemo::AdvanceTimeline(int position, float timeStep)
     scene->UpdateTransforms();
 }
 
-void kvDemo::FrameLoop()
+void kvDemo::StartFrames()
 {
-    kvAssignRef(timer, Create<kvcBaseTimer>(kvClassWin32Timer));
-    // Without a sound device the song plays silently at real-time pace, so that the cuts
-    // and the fade still follow it.
-    kvWaveOutFallBackToSilence(true);
-    XmStart();
-    if (options.sound && *kvWaveOutFailure())
-        std::fprintf(stderr, "%s: %s; the show runs without sound\n", kvCaption, kvWaveOutFailure());
-    timer->Start();
     previousPosition = 0;
-    int32_t frame = 0;
-    float seconds = 0;
-    for (; options.frames < 0 || frame < options.frames; ++frame) {
-        if (kvEscapePressed())
-            break;
-        timer->Tick();
-        seconds += timer->delta;
-        AdvanceTimeline(XmGetPlayingPosition(), timer->delta);
-        kvCurrentGfx->RenderScene(scene, nullptr);
+    frame = 0;
+    if (writer) {
+        int32_t limit = options.captureSeconds > 0 ? int32_t(std::lround(options.captureSeconds * options.captureFps))
+                                                   : -1;
+        if (options.frames >= 0)
+            limit = limit < 0 ? options.frames : std::min(limit, options.frames);
+        frameTotal = limit >= 0 ? limit : kvSongPassFrames(options.captureFps);
+        source = std::make_unique<kvCaptureSource>(options.captureFps, limit);
+        static_cast<kvcDxnsGfx*>(kvCurrentGfx)->frameReader = kvFrameReadBack::Read;
+        static_cast<kvcDxnsGfx*>(kvCurrentGfx)->frameReaderUser = readBack.get();
+    } else {
+        source = std::make_unique<kvRealTimeSource>();
     }
-    if (options.stats)
-        PrintStats(frame, seconds);
+    // Without a sound device the song plays silently at real-time pace, so that the cuts
+    // and the fade still follow it (a capture has its own device, the WAV file).
+    kvWaveOutFallBackToSilence(!writer);
+    XmStart();
+    if (!writer && options.sound && *kvWaveOutFailure())
+        std::fprintf(stderr, "%s: %s; the show runs without sound\n", kvCaption, kvWaveOutFailure());
+    source->Start();
+    startCounter = progressCounter = kvPlatformCounter();
 }
 
-void kvDemo::PrintStats(int32_t frames, float seconds) const
+bool kvDemo::Step()
+{
+    kvFrameTime time = {0, 0};
+    if ((options.frames >= 0 && frame >= options.frames) || !source->NextFrame(time))
+        return false;
+    AdvanceTimeline(time.position, time.step);
+    kvCurrentGfx->RenderScene(scene, nullptr);
+    source->FrameHandedOver();
+    ++frame;
+    ShowProgress(false);
+    return true;
+}
+
+int kvDemo::FinishFrames()
 {
     kvCurrentGfx->WaitIdle();
+    const double wallSeconds = double(kvPlatformCounter() - startCounter) / double(kvPlatformCounterFrequency());
+    int result = 0;
+    if (writer) {
+        ShowProgress(true);
+        auto* gfx = static_cast<kvcDxnsGfx*>(kvCurrentGfx);
+        gfx->frameReader = nullptr;
+        gfx->frameReaderUser = nullptr;
+        const bool readFailed = readBack->Failed();
+        readBack.reset();
+        // The sound back end closes its WAV file when the song stops.
+        XmStop();
+        if (readFailed)
+            std::fprintf(stderr, "%s: the frames could not be read back from the device\n", options.program);
+        result = writer->Close() && !readFailed ? 0 : -1;
+        if (result == 0 && kvConsoleIsTerminal(stderr))
+            std::fprintf(stderr, "%s: wrote %s\n", options.program, options.capturePath);
+        writer.reset();
+    }
+    if (options.stats)
+        PrintStats(wallSeconds);
+    return result;
+}
+
+int kvDemo::FrameLoop()
+{
+    StartFrames();
+    while (Step()) {
+    }
+    return FinishFrames();
+}
+
+void kvDemo::ShowProgress(bool last)
+{
+    if (!writer || !kvConsoleIsTerminal(stderr))
+        return;
+    const int64_t now = kvPlatformCounter();
+    const int64_t frequency = kvPlatformCounterFrequency();
+    if (!last && now - progressCounter < frequency / 4)
+        return;
+    progressCounter = now;
+    const double seconds = double(now - startCounter) / double(frequency);
+    const double rate = seconds > 0 ? frame / seconds : 0;
+    const int32_t total = std::max(frameTotal, frame);
+    const double left = rate > 0 ? (total - frame) / rate : 0;
+    std::fprintf(stderr, "\rcapture: frame %d/%d, %.1f frames per second, %.0f s left   %s", int(frame), int(total),
+                 rate, left, last ? "\n" : "");
+    std::fflush(stderr);
+}
+
+void kvDemo::PrintStats(double wallSeconds) const
+{
     kvD3D9Stats d3d9;
     kvGetD3D9Stats(&d3d9);
     const kvcClock* clock = scene->clocks[0];
-    std::printf("frames %d in %.2f s (%.1f per second), animation frame %.1f, song position %d\n", frames,
-                double(seconds), seconds > 0 ? double(frames / seconds) : 0.0, double(clock->currentFrame),
-                int(XmGetPlayingPosition()));
+    std::printf("frames %d in %.2f s (%.1f per second), show time %.2f s, animation frame %.1f, song position %d\n",
+                int(frame), wallSeconds, wallSeconds > 0 ? frame / wallSeconds : 0.0, source->ShowSeconds(),
+                double(clock->currentFrame), int(XmGetPlayingPosition()));
     std::printf("device frames %d, draw calls %u, programs built %u, texture uploads %u, buffer uploads %u\n",
                 kvCurrentGfx->frameCount, d3d9.drawCalls, d3d9.programsBuilt, d3d9.textureUploads,
                 d3d9.bufferUploads);
+    const XmOutputStats sound = XmGetOutputStats();
+    std::printf("sound blocks rendered %u, late %u\n", sound.blocksRendered, sound.blocksLate);
 }
 
 void kvDemo::ShutDown()
 {
+    if (kvCurrentGfx)
+        kvCurrentGfx->WaitIdle();
+    readBack.reset();
+    writer.reset();
     XmFree(XmCurrentSong);
     if (scene)
         ReleaseDeviceObjectsLocked(scene, 1);
@@ -314,5 +450,5 @@ void kvDemo::ShutDown()
     if (registered)
         UnregisterDirect3DClasses();
     FreeClassTable();
-    kvReleaseRef(timer);
+    source.reset();
 }

@@ -1,7 +1,9 @@
 // Draw calls through the Direct3D 9 layer (one state-block apply and one DrawPrimitive of
 // a 100-triangle buffer each, lit, a material per object) against the same work in raw
-// OpenGL on the same context. --stats prints the layer's counters after the run: a steady
-// frame builds no program.
+// OpenGL on the same context; a whole-device state block captured and applied around a
+// draw (what each line object does); one indexed draw of a full text line from a shared
+// quad index buffer. --stats prints the layer's counters after the run: a steady frame
+// builds no program.
 #include "kvD3D9.h"
 
 #include <benchmark/benchmark.h>
@@ -226,8 +228,109 @@ void BM_RawGlSameWork(benchmark::State& state)
     s.device->Present(nullptr, nullptr, nullptr, nullptr); // ends the layer's batch
 }
 
+// What a line object does around its draw: capture the whole device state, change the
+// world matrix, draw, put everything back and release the block.
+void BM_StateBlockAllCaptureApply(benchmark::State& state)
+{
+    kvScene9& s = kvShared();
+    if (!s.device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    D3DMATRIX world = {};
+    world._11 = world._22 = world._33 = world._44 = 1;
+    for (auto _ : state) {
+        IDirect3DStateBlock9* saved = nullptr;
+        s.device->CreateStateBlock(D3DSBT_ALL, &saved);
+        world._41 += 1;
+        s.device->SetTransform(D3DTS_WORLD, &world);
+        s.device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        saved->Apply();
+        saved->Release();
+    }
+}
+
+constexpr UINT kvTextQuads = 16383; // what one shared 16-bit quad index buffer addresses
+
+struct kvTextVertex {
+    float x, y, z, rhw;
+    D3DCOLOR colour;
+    float u, v;
+};
+
+// One text line of kvTextQuads glyphs drawn as one indexed triangle list, as the text
+// frames draw: the index buffer is filled once, the draw repeats every frame. drawn:0
+// times the layer's index checks alone, drawn:1 the whole draw call.
+void BM_IndexedDrawTextLine(benchmark::State& state)
+{
+    kvScene9& s = kvShared();
+    if (!s.device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    IDirect3DIndexBuffer9* indices = nullptr;
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    const DWORD fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    if (FAILED(s.device->CreateIndexBuffer(kvTextQuads * 6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                           &indices, nullptr)) ||
+        FAILED(s.device->CreateVertexBuffer(kvTextQuads * 4 * sizeof(kvTextVertex), D3DUSAGE_DYNAMIC, fvf,
+                                            D3DPOOL_DEFAULT, &vertices, nullptr))) {
+        state.SkipWithError("no buffers");
+        return;
+    }
+    void* data = nullptr;
+    indices->Lock(0, 0, &data, 0);
+    auto* index = static_cast<uint16_t*>(data);
+    for (UINT k = 0; k < kvTextQuads; ++k) {
+        const uint16_t first = uint16_t(4 * k);
+        const uint16_t quad[6] = {first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 2),
+                                  uint16_t(first + 1), uint16_t(first + 3)};
+        std::memcpy(index + 6 * k, quad, sizeof quad);
+    }
+    indices->Unlock();
+    vertices->Lock(0, 0, &data, 0);
+    auto* vertex = static_cast<kvTextVertex*>(data);
+    for (UINT k = 0; k < kvTextQuads; ++k) {
+        // Glyphs of one pixel in rows across the target.
+        const float x = float(k % kvSize), y = float((k / kvSize) % kvSize);
+        const kvTextVertex quad[4] = {{x, y, 0, 1, 0xFFFFFFFF, 0, 0},
+                                      {x + 1, y, 0, 1, 0xFFFFFFFF, 1, 0},
+                                      {x, y + 1, 0, 1, 0xFFFFFFFF, 0, 1},
+                                      {x + 1, y + 1, 0, 1, 0xFFFFFFFF, 1, 1}};
+        std::memcpy(vertex + 4 * k, quad, sizeof quad);
+    }
+    vertices->Unlock();
+    s.device->SetFVF(fvf);
+    s.device->SetIndices(indices);
+    s.device->SetStreamSource(0, vertices, 0, sizeof(kvTextVertex));
+    s.device->SetTexture(0, nullptr);
+    const bool drawn = state.range(0) != 0;
+    if (drawn) {
+        // Timed: the draw call alone (the caller's time, most of it the software
+        // rasterizer's vertex work); the frame around it is not.
+        for (auto _ : state) {
+            s.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, kvTextQuads * 4, 0, kvTextQuads * 2);
+            state.PauseTiming();
+            s.device->Present(nullptr, nullptr, nullptr, nullptr);
+            state.ResumeTiming();
+        }
+    } else {
+        // The layer's checks alone: a base vertex of 1 takes the last index one past the
+        // stream, which the layer finds (reading every index, or its summaries) and refuses.
+        for (auto _ : state)
+            benchmark::DoNotOptimize(
+                s.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, kvTextQuads * 4, 0, kvTextQuads * 2));
+    }
+    s.device->SetIndices(nullptr);
+    s.device->SetStreamSource(0, nullptr, 0, 0);
+    indices->Release();
+    vertices->Release();
+}
+
 BENCHMARK(BM_LayerStateBlockAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawGlSameWork)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StateBlockAllCaptureApply)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndexedDrawTextLine)->ArgName("drawn")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

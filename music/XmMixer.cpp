@@ -31,10 +31,11 @@ int64_t XmLoopEnd(const XmSample* sample)
     return int64_t(sample->loopStart + sample->loopLength) << 32;
 }
 
+// Panning follows the XM format: 0 is hard left, 255 hard right.
 void XmSetTargets(XmVoice* voice)
 {
-    voice->leftTarget = voice->volume * voice->panning / 255;
-    voice->rightTarget = voice->volume * (255 - voice->panning) / 255;
+    voice->leftTarget = voice->volume * (255 - voice->panning) / 255;
+    voice->rightTarget = voice->volume * voice->panning / 255;
 }
 
 void XmTrigger(XmChannel* channel, XmSample* sample)
@@ -394,11 +395,14 @@ void XmRenderBlock()
         left -= chunk;
     }
     XmBlockInfo& info = XmBlockInfos[block];
-    std::atomic_ref<uint8_t>(info.position).store(uint8_t(song->position), std::memory_order_relaxed);
+    info.position = uint8_t(song->position);
     info.row = uint8_t(song->row);
     info.elapsedMilliseconds = song->elapsedMilliseconds;
     song->samplesLeftInTick = left;
     int16_t* ring = XmMute.load(std::memory_order_relaxed) ? XmShadowRing : XmOutputRing;
     XmConvertBlock(blockFrames, mix, ring + size_t(block) * blockFrames * 2);
-    XmNextBlock.store(block + 1 < XmBlockCount ? block + 1 : 0, std::memory_order_release);
+    int32_t next = block + 1 < XmBlockCount ? block + 1 : 0;
+    XmNextBlock.store(next, std::memory_order_release);
+    XmHeardPosition.store(XmBlockInfos[next].position, std::memory_order_relaxed);
+    XmBlocksRendered.fetch_add(1, std::memory_order_relaxed);
 }

@@ -13,7 +13,7 @@ struct XmVoice {
     int32_t index;          // 0-63; channel i moves between voices i and i + 32
     int32_t volume;         // 0-127, last from XmUpdateVoice
     int32_t frequency;      // Hz
-    int32_t panning;        // 0-255 (255: left only)
+    int32_t panning;        // 0-255 (0: left only, 255: right only)
     int32_t startOffset;    // frame the next trigger starts at (9xx)
     XmSample* sample;       // null: idle (not owned)
     int32_t leftTarget, rightTarget;    // 0-127

@@ -2,8 +2,7 @@
 //
 // Threads: the main thread starts, stops, mutes and asks for the position; the output
 // thread owns the song's replay state, the voices, the rings, the mix buffer and the block
-// records while it runs. They share only the atomics below and the position byte of the
-// block records.
+// records while it runs. They share only the atomics below.
 #include "XmOutput.h"
 
 #include "XmMixer.h"
@@ -23,6 +22,8 @@ int16_t* XmShadowRing;
 float* XmMixBuffer;
 XmBlockInfo* XmBlockInfos;
 std::atomic<int32_t> XmNextBlock;
+std::atomic<uint8_t> XmHeardPosition;
+std::atomic<uint32_t> XmBlocksRendered;
 std::atomic<int32_t> XmMute;
 
 namespace {
@@ -32,6 +33,7 @@ kvThread* XmThread;
 std::atomic<bool> XmStopRequest;
 std::atomic<bool> XmBusy;
 std::atomic<bool> XmThreadFinished{true};
+std::atomic<uint32_t> XmBlocksLate;
 // Mute toggles asked for by the main thread and carried out by the output thread.
 std::atomic<uint32_t> XmMuteRequests;
 std::atomic<uint32_t> XmMuteToggles;
@@ -42,6 +44,11 @@ void* XmMixAllocation;
 uint32_t XmRingBytes()
 {
     return uint32_t(XmRingFrames) * 4;
+}
+
+uint64_t XmBlockBytes()
+{
+    return uint64_t(XmBlockFrames) * 4;
 }
 
 // Flips the switch and moves the ring's sound between the output and the shadow ring.
@@ -84,6 +91,9 @@ bool XmSetUpPlayback()
     XmMixAllocation = std::calloc(mixBytes + 16, 1);
     XmMixBuffer = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(XmMixAllocation) + 15) & ~uintptr_t(15));
     XmNextBlock.store(0, std::memory_order_relaxed);
+    XmHeardPosition.store(0, std::memory_order_relaxed);
+    XmBlocksRendered.store(0, std::memory_order_relaxed);
+    XmBlocksLate.store(0, std::memory_order_relaxed);
     XmMuteRequests.store(0, std::memory_order_relaxed);
     XmMuteToggles.store(0, std::memory_order_relaxed);
     return XmBlockInfos && XmOutputRing && XmShadowRing && XmMixAllocation;
@@ -115,6 +125,48 @@ void XmWaitCaughtUp()
         kvPlatformSleep(1);
     }
 }
+
+// The device position in bytes since the ring started, extended to 64 bits so that the ring
+// cursor does not jump when the device's 32-bit count wraps after 2^32 bytes. Output thread.
+struct XmPlayClock {
+    uint32_t last;
+    uint64_t played;
+
+    uint64_t Read()
+    {
+        uint32_t now = kvWaveOutPosition(XmDevice);
+        played += uint32_t(now - last);
+        last = now;
+        return played;
+    }
+};
+
+// Counts the blocks that were late: a block's new sound is meant for the device's next pass
+// over it, one ring after the pass that heard its previous sound, and it is late when the
+// device had begun that pass before the render ended. Output thread.
+struct XmLateness {
+    uint64_t heardFrom[XmBlockCount]; // the pass that hears each block's current sound
+
+    XmLateness()
+    {
+        for (int32_t k = 0; k < XmBlockCount; ++k)
+            heardFrom[k] = uint64_t(k) * XmBlockBytes();
+    }
+
+    void Rendered(int32_t block, uint64_t played)
+    {
+        uint64_t ringBytes = XmRingBytes();
+        uint64_t first = uint64_t(block) * XmBlockBytes();
+        uint64_t meantFor = heardFrom[block] + ringBytes;
+        if (played > meantFor)
+            XmBlocksLate.fetch_add(1, std::memory_order_relaxed);
+        // The first pass over the block that the device has not finished hears it, and no
+        // earlier one than it was meant for (which also resynchronises after a stall of more
+        // than a ring).
+        uint64_t unfinished = played >= first + XmBlockBytes() ? (played - first - XmBlockBytes()) / ringBytes + 1 : 0;
+        heardFrom[block] = std::max(meantFor, first + unfinished * ringBytes);
+    }
+};
 
 } // namespace
 
@@ -150,23 +202,22 @@ bool XmStart()
 void XmOutputThread(void*)
 {
     XmThreadFinished.store(false);
-    // The device position is 32 bits wide; the thread extends it to 64 so the ring cursor
-    // does not jump when the device count wraps after 2^32 bytes.
-    uint32_t last = kvWaveOutPosition(XmDevice);
-    uint64_t played = last;
+    XmPlayClock clock{kvWaveOutPosition(XmDevice), 0};
+    clock.played = clock.last;
+    XmLateness lateness;
     while (!XmStopRequest.load(std::memory_order_acquire)) {
         XmApplyMuteRequests();
-        uint32_t now = kvWaveOutPosition(XmDevice);
-        played += uint32_t(now - last);
-        last = now;
-        int32_t cursor = XmCursorBlock(played);
+        int32_t cursor = XmCursorBlock(clock.Read());
+        uint32_t polled = clock.last;
         while (cursor != XmNextBlock.load(std::memory_order_relaxed) &&
                !XmStopRequest.load(std::memory_order_acquire)) {
+            int32_t block = XmNextBlock.load(std::memory_order_relaxed);
             XmBusy.store(true);
             XmRenderBlock();
             XmBusy.store(false);
+            lateness.Rendered(block, clock.Read());
         }
-        XmRenderedUpTo.store(now, std::memory_order_release);
+        XmRenderedUpTo.store(polled, std::memory_order_release);
         kvPlatformSleep(5);
     }
     XmThreadFinished.store(true, std::memory_order_release);
@@ -201,6 +252,7 @@ bool XmStop()
     kvWaveOutClose(XmDevice);
     XmDevice = nullptr;
     XmNextBlock.store(0);
+    XmHeardPosition.store(0);
     std::free(XmShadowRing);
     XmShadowRing = nullptr;
     return true;
@@ -218,8 +270,12 @@ uint8_t XmGetPlayingPosition()
 {
     if (!XmCurrentSong || !XmBlockInfos)
         return 0;
-    XmBlockInfo& info = XmBlockInfos[XmNextBlock.load(std::memory_order_relaxed)];
-    return std::atomic_ref<uint8_t>(info.position).load(std::memory_order_relaxed);
+    return XmHeardPosition.load(std::memory_order_relaxed);
+}
+
+XmOutputStats XmGetOutputStats()
+{
+    return {XmBlocksRendered.load(std::memory_order_relaxed), XmBlocksLate.load(std::memory_order_relaxed)};
 }
 
 bool XmCaptureAdvance(uint32_t frames)

@@ -30,6 +30,11 @@ extern int16_t* XmShadowRing;              // receives the blocks while muted
 extern float* XmMixBuffer;                 // float stereo, one frame per ring frame
 extern XmBlockInfo* XmBlockInfos;          // one per block
 extern std::atomic<int32_t> XmNextBlock;   // the block rendered next
+// The song position recorded for the next block, which is the block under the play cursor
+// once the output thread has caught up. Published by XmRenderBlock after it has advanced
+// the next block index, so a query never sees a record rewritten for the next lap.
+extern std::atomic<uint8_t> XmHeardPosition;
+extern std::atomic<uint32_t> XmBlocksRendered; // counted by XmRenderBlock
 extern std::atomic<int32_t> XmMute;        // 0 or 1
 
 // Starts the current song on the wave-out device: pre-renders the whole ring, starts the
@@ -53,6 +58,15 @@ void XmSetMute();
 // The song position recorded for the block under the play cursor (being heard now); 0
 // without a current song or before XmStart. Main thread.
 uint8_t XmGetPlayingPosition();
+
+// What the output has done since the last start (kept after XmStop until the next one).
+struct XmOutputStats {
+    uint32_t blocksRendered; // every block rendered, the ring rendered before the start included
+    uint32_t blocksLate;     // rendered after the device had begun playing the pass they were for
+};
+
+// Any thread.
+XmOutputStats XmGetOutputStats();
 
 // Capture device only: lets the device play `frames` more frames of the ring (they are
 // appended to its WAV file), in steps of at most one block, each after the output thread

@@ -3,6 +3,8 @@
 #include "kvPlatform.h"
 #include "kvWaveOutDevice.h"
 
+#include "kvWavWriter.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -47,46 +49,35 @@ std::string kvCaptureFile()
 
 struct kvCaptureDevice {
     kvWaveOut base;
-    FILE* file;
-    uint32_t rate;
+    kvWavWriter wav;
     const uint8_t* ring;
     uint32_t ringBytes;
     uint32_t offset;                // next byte of the ring to play
-    uint32_t dataBytes;             // bytes written to the WAV file
     std::atomic<uint32_t> position; // read by other threads
+    bool reported;                  // the file's failure has been shown
 };
 
-void kvPut32(uint8_t* p, uint32_t v)
+// A capture that cannot be written says so once; the position still moves, so the
+// program's timing does not depend on the disk.
+void kvCaptureReport(kvCaptureDevice* device)
 {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-void kvWriteWavHeader(FILE* file, uint32_t rate, uint32_t dataBytes)
-{
-    uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                     1,   0,   2,   0,   0, 0, 0, 0, 0,   0,   0,   0,   4,   0,   16,  0,   'd', 'a', 't', 'a'};
-    kvPut32(h + 4, 36 + dataBytes);
-    kvPut32(h + 24, rate);
-    kvPut32(h + 28, rate * 4);
-    kvPut32(h + 40, dataBytes);
-    std::fseek(file, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, file);
-    std::fseek(file, 0, SEEK_END);
+    if (device->reported || device->wav.Error().empty())
+        return;
+    std::fprintf(stderr, "sound capture: %s\n", device->wav.Error().c_str());
+    device->reported = true;
 }
 
 const kvWaveOutOps kvCaptureOps = {
     [](uint32_t rate) -> kvWaveOut* {
-        FILE* file = std::fopen(kvCaptureFile().c_str(), "wb");
-        if (!file)
+        auto* device = new (std::nothrow)
+            kvCaptureDevice{{&kvCaptureOps, kvWaveOutBackend::Capture}, {}, nullptr, 0, 0, {0}, false};
+        if (!device)
             return nullptr;
-        auto* device = new (std::nothrow) kvCaptureDevice{{&kvCaptureOps, kvWaveOutBackend::Capture}, file, rate,
-                                                           nullptr, 0, 0, 0, {0}};
-        if (!device) {
-            std::fclose(file);
+        if (!device->wav.Open(kvCaptureFile(), rate, 2)) {
+            kvCaptureReport(device);
+            delete device;
             return nullptr;
         }
-        kvWriteWavHeader(file, rate, 0);
         return &device->base;
     },
     [](kvWaveOut* base, const void* ring, uint32_t bytes) {
@@ -104,8 +95,8 @@ const kvWaveOutOps kvCaptureOps = {
     },
     [](kvWaveOut* base) {
         auto* device = reinterpret_cast<kvCaptureDevice*>(base);
-        kvWriteWavHeader(device->file, device->rate, device->dataBytes);
-        std::fclose(device->file);
+        device->wav.Close();
+        kvCaptureReport(device);
         delete device;
     },
 };
@@ -193,6 +184,19 @@ const char* kvWaveOutFailure()
     return kvFailure.c_str();
 }
 
+const char* kvWaveOutBackendName(kvWaveOutBackend backend)
+{
+    switch (backend) {
+    case kvWaveOutBackend::Sdl: return "sdl (SDL2 audio)";
+    case kvWaveOutBackend::WinMM: return "winmm (multimedia wave-out)";
+    case kvWaveOutBackend::Capture: return "capture (WAV file)";
+    case kvWaveOutBackend::None: return "none (no device)";
+    case kvWaveOutBackend::Silent: return "silent (no device, real-time pace)";
+    case kvWaveOutBackend::Default: break;
+    }
+    return kvWaveOutBackendName(kvWaveOutDefaultDevice());
+}
+
 kvWaveOut* kvWaveOutOpen(uint32_t rate)
 {
     kvFailure.clear();
@@ -238,8 +242,8 @@ bool kvWaveOutCaptureAdvance(kvWaveOut* base, uint32_t bytes)
     uint32_t left = bytes;
     while (left > 0) {
         uint32_t chunk = std::min(left, device->ringBytes - device->offset);
-        std::fwrite(device->ring + device->offset, 1, chunk, device->file);
-        device->dataBytes += chunk;
+        device->wav.Append(device->ring + device->offset, chunk);
+        kvCaptureReport(device);
         device->offset = (device->offset + chunk) % device->ringBytes;
         left -= chunk;
     }

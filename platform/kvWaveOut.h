@@ -30,6 +30,9 @@ void kvWaveOutSelect(kvWaveOutBackend backend, const char* capturePath);
 // The back end the next kvWaveOutOpen uses.
 kvWaveOutBackend kvWaveOutCurrentBackend();
 
+// The back end's name as KV_WAVEOUT spells it, with what it is: "sdl (SDL2 audio)".
+const char* kvWaveOutBackendName(kvWaveOutBackend backend);
+
 // With enabled set, a back end that cannot open is replaced by the silent one.
 void kvWaveOutFallBackToSilence(bool enabled);
 

@@ -3,8 +3,9 @@
 #include <cstdio>
 
 #include <png.h>
+#include <zlib.h>
 
-bool kvWritePng(const char* path, int width, int height, const uint8_t* rgba)
+bool kvWritePng(const char* path, const kvPngImage& image)
 {
     std::FILE* file = std::fopen(path, "wb");
     if (!file)
@@ -14,11 +15,19 @@ bool kvWritePng(const char* path, int width, int height, const uint8_t* rgba)
     bool ok = png && info;
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
-        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-            PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        const bool rgba = image.order == kvPngPixels::Rgba;
+        png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
+                     rgba ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_compression_level(png, Z_BEST_SPEED);
         png_write_info(png, info);
-        for (int y = 0; y < height; ++y)
-            png_write_row(png, const_cast<uint8_t*>(rgba + size_t(y) * size_t(width) * 4));
+        if (!rgba) {
+            // Rows come in as B, G, R, X: libpng swaps to RGB order and drops the fourth byte.
+            png_set_bgr(png);
+            png_set_filler(png, 0, PNG_FILLER_AFTER);
+        }
+        for (int y = 0; y < image.height; ++y)
+            png_write_row(png, const_cast<uint8_t*>(image.pixels + size_t(y) * image.pitch));
         png_write_end(png, nullptr);
     } else {
         ok = false;

@@ -1,7 +1,23 @@
-// Writing RGBA pixels as a PNG file, for the tools that let a person look at images.
+// Writing pixels as a PNG file (libpng): the pictures the tools make for a person to look
+// at, and the frames of a capture. Any thread; each call is independent.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-// rgba: height rows of width pixels, 4 bytes each (R, G, B, A). True when written.
-bool kvWritePng(const char* path, int width, int height, const uint8_t* rgba);
+// Byte order of one 4-byte pixel in memory.
+enum class kvPngPixels {
+    Rgba, // R, G, B, A: written with its alpha
+    Bgrx, // B, G, R, unused (a Direct3D X8R8G8B8 surface): written as RGB
+};
+
+struct kvPngImage {
+    int width, height;
+    const uint8_t* pixels; // height rows, top first
+    size_t pitch;          // bytes from one row to the next
+    kvPngPixels order;
+};
+
+// True when the whole file was written. Compression favours speed: a capture writes
+// thousands of frames.
+bool kvWritePng(const char* path, const kvPngImage& image);

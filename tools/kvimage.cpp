@@ -73,9 +73,6 @@ bool DecodeDxt(const kvcBitmap& bitmap, const uint8_t* data, Pixels& out)
     int w = bitmap.width, h = bitmap.height;
     int across = (w + 3) / 4, down = (h + 3) / 4;
     int blockBytes = kvFormatBlockBytes(bitmap.format);
-    // The engine's level size counts max(width / 4, 1) blocks: refuse what it does not hold.
-    if (int64_t(across) * down * blockBytes > bitmap.LevelSize(0))
-        return false;
     int paddedW = across * 4;
     Pixels padded(size_t(paddedW) * down * 4 * 4, 255);
     for (int by = 0; by < down; ++by)
@@ -165,7 +162,8 @@ int main(int argc, char** argv)
     } else if (!ToRgba(*bitmap, rgba)) {
         std::fprintf(stderr, "kvimage: %s: pixel format %u cannot be shown\n", argv[1], bitmap->format);
         code = 1;
-    } else if (!kvWritePng(argv[2], bitmap->width, bitmap->height, rgba.data())) {
+    } else if (!kvWritePng(argv[2], {bitmap->width, bitmap->height, rgba.data(), size_t(bitmap->width) * 4,
+                                     kvPngPixels::Rgba})) {
         std::fprintf(stderr, "kvimage: cannot write %s\n", argv[2]);
         code = 1;
     } else {

@@ -12,8 +12,10 @@
 #include <kvConsole.h>
 #include <kvPlatform.h>
 #include <kvWaveOut.h>
+#include <kvWavWriter.h>
 
 #include <algorithm>
+#include <bitset>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +32,9 @@ const char* const XmUsage =
     "       xmrender --play SONG.xm\n"
     "\n"
     "Renders SONG.xm into a 44.1 kHz 16-bit stereo WAV file through the player's block\n"
-    "renderer and prints the song's title, channels, patterns, instruments and the time at\n"
-    "which each song position is first reached.\n"
+    "renderer and prints the song's title, channels, patterns, instruments, the time at\n"
+    "which each song position is first reached, and where the song loops: the first return\n"
+    "to a row (position and row) it has already played.\n"
     "\n"
     "  --seconds S   render S seconds\n"
     "  --loops N     render until the song has looped N times (default 1)\n"
@@ -40,7 +43,7 @@ const char* const XmUsage =
     "  --play        play the song on the sound device (SDL2 audio) until it loops or\n"
     "                Ctrl-C; KV_WAVEOUT chooses another back end\n";
 
-// A song that never returns to a position it has played is cut here.
+// A song that never returns to a row it has played is cut here.
 constexpr double XmMaxSeconds = 3600.0;
 
 struct XmOptions {
@@ -51,10 +54,11 @@ struct XmOptions {
     bool play = false;
 };
 
-int XmFail(const std::string& message)
+// Prints the error and returns the exit status: 1 for a failure, 2 for bad usage.
+int XmFail(const std::string& message, int status = 1)
 {
     std::fprintf(stderr, "xmrender: %s\n", message.c_str());
-    return 1;
+    return status;
 }
 
 bool XmParseNumber(const char* text, double* value)
@@ -113,83 +117,98 @@ std::string XmTitle(const std::vector<uint8_t>& bytes)
 }
 
 // Watches the song through its tick handler: ticks fall at exact frames, so the frame at
-// which a position is first reached is the sum of the tick lengths before it.
+// which a row is reached is the sum of the tick lengths before it. The song has looped when
+// it reaches a row (position and row) it has already played, however it got there: the end
+// of the order list, a jump back, a jump to the position playing, a one-position song.
+// Rows repeated by a pattern loop (E6x) are not a return.
 struct XmWatch {
     uint64_t frame = 0;
-    bool seen[256] = {};
-    int lastPosition = -1;
+    std::bitset<XmMaxOrders * XmMaxRows> visited;   // rows played since the last return
+    bool positionShown[XmMaxOrders] = {};
     int loops = 0;
+    int loopsToShow = 1;
     std::vector<uint64_t> loopFrames; // the frame of each return
     bool print = true;
     bool progress = false;            // a progress line stands on stderr
 };
 XmWatch XmWatcher;
 
+bool XmInPatternLoop(const XmSong* song)
+{
+    for (int i = 0; i < song->channelCount && i < XmMaxChannels; ++i)
+        if (XmChannels[i].patternLoopCount != 0)
+            return true;
+    return false;
+}
+
+// A line of the song's facts on stdout, in place of the progress line.
+void XmPrintLine(const char* line)
+{
+    if (!XmWatcher.print)
+        return;
+    if (XmWatcher.progress)
+        std::fprintf(stderr, "\r%30s\r", "");
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+// Notes the row a row tick has reached.
+void XmWatchRow(const XmSong* song, bool repeating)
+{
+    int position = song->position & (XmMaxOrders - 1);
+    int row = song->row & (XmMaxRows - 1);
+    size_t key = size_t(position) * XmMaxRows + size_t(row);
+    double seconds = double(XmWatcher.frame) / XmRate;
+    char line[100];
+    if (XmWatcher.visited[key] && !repeating) {
+        ++XmWatcher.loops;
+        XmWatcher.loopFrames.push_back(XmWatcher.frame);
+        XmWatcher.visited.reset();
+        std::snprintf(line, sizeof line, "loop: back to position %d, row %d at %.3f s\n", position, row, seconds);
+        if (XmWatcher.loops <= XmWatcher.loopsToShow)
+            XmPrintLine(line);
+    }
+    if (XmWatcher.loops == 0 && !XmWatcher.positionShown[position]) {
+        std::snprintf(line, sizeof line, "position %3d at %8.3f s\n", position, seconds);
+        XmPrintLine(line);
+        XmWatcher.positionShown[position] = true;
+    }
+    XmWatcher.visited[key] = true;
+}
+
 void XmWatchTick(XmSong* song)
 {
     bool rowTick = song->tick == 0;
+    bool repeating = XmInPatternLoop(song);
     XmTick(song);
-    int position = song->position;
-    if (rowTick && position != XmWatcher.lastPosition) {
-        if (XmWatcher.seen[position]) {
-            // Back at a position already played: the song has looped.
-            ++XmWatcher.loops;
-            XmWatcher.loopFrames.push_back(XmWatcher.frame);
-            std::memset(XmWatcher.seen, 0, sizeof XmWatcher.seen);
-        }
-        if (XmWatcher.print && XmWatcher.loops == 0) {
-            if (XmWatcher.progress)
-                std::fprintf(stderr, "\r%30s\r", "");
-            std::printf("position %3d at %8.3f s\n", position, double(XmWatcher.frame) / XmRate);
-            std::fflush(stdout);
-        }
-        XmWatcher.seen[position] = true;
-        XmWatcher.lastPosition = position;
-    }
+    if (rowTick)
+        XmWatchRow(song, repeating);
     XmWatcher.frame += uint64_t(song->tickLength);
 }
 
-void XmPut32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-bool XmWriteWav(const std::string& path, const std::vector<int16_t>& pcm)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    uint32_t dataBytes = uint32_t(pcm.size() * 2);
-    uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                     1,   0,   2,   0,   0, 0, 0, 0, 0,   0,   0,   0,   4,   0,   16,  0,   'd', 'a', 't', 'a'};
-    XmPut32(h + 4, 36 + dataBytes);
-    XmPut32(h + 24, XmRate);
-    XmPut32(h + 28, XmRate * 4);
-    XmPut32(h + 40, dataBytes);
-    bool ok = std::fwrite(h, 1, sizeof h, file) == sizeof h &&
-              std::fwrite(pcm.data(), 2, pcm.size(), file) == pcm.size();
-    return std::fclose(file) == 0 && ok;
-}
-
+// What a render produced besides the WAV file.
 struct XmRender {
-    std::vector<int16_t> pcm;
-    std::vector<XmBlockInfo> records;
+    uint64_t frames = 0;
+    bool silent = true;                 // every frame the device would play was 0
+    std::vector<XmBlockInfo> records;   // one per block, kept for the mute check only
 };
 
-// Renders block by block until the length or the loop count is reached.
-bool XmRenderSong(const XmOptions& options, bool progress, XmRender* result)
+// Renders block by block until the length or the loop count is reached, appending each
+// block to `wav` (when given) as soon as it is made. False when the WAV file failed.
+bool XmRenderSong(const XmOptions& options, bool progress, kvWavWriter* wav, XmRender* result)
 {
     if (!XmStartRender())
         return false;
     XmWatcher = XmWatch{};
     XmWatcher.print = !XmMute.load();
     XmWatcher.progress = progress;
+    XmWatcher.loopsToShow = options.seconds > 0 ? 0 : options.loops;
     XmPlayingSong->tickHandler = XmWatchTick;
     uint64_t limit = uint64_t((options.seconds > 0 ? options.seconds : XmMaxSeconds) * XmRate);
     uint64_t frames = 0;
     int lastShown = -1;
-    while (frames < limit) {
+    bool written = true;
+    while (frames < limit && written) {
         int32_t block = XmNextBlock.load();
         XmRenderBlock();
         // What the device would play: silence while muted.
@@ -201,8 +220,11 @@ bool XmRenderSong(const XmOptions& options, bool progress, XmRender* result)
             take = end > frames ? std::min(take, end - frames) : 0;
             limit = frames + take;
         }
-        result->pcm.insert(result->pcm.end(), data, data + take * 2);
-        result->records.push_back(XmBlockInfos[block]);
+        if (wav)
+            written = wav->Append(data, uint32_t(take * 4));
+        result->silent = result->silent && std::all_of(data, data + take * 2, [](int16_t v) { return v == 0; });
+        if (options.muteCheck)
+            result->records.push_back(XmBlockInfos[block]);
         frames += take;
         int shown = int(frames / (XmRate / 10));
         if (progress && shown != lastShown) {
@@ -213,20 +235,20 @@ bool XmRenderSong(const XmOptions& options, bool progress, XmRender* result)
     if (progress)
         std::fprintf(stderr, "\r%30s\r", "");
     XmStop();
-    return true;
+    result->frames = frames;
+    return written;
 }
 
 int XmMuteCheck(const XmOptions& options, const XmRender& reference)
 {
     XmSetMute();
     XmRender muted;
-    XmRenderSong(options, false, &muted);
+    XmRenderSong(options, false, nullptr, &muted);
     XmSetMute();
-    bool silent = std::all_of(muted.pcm.begin(), muted.pcm.end(), [](int16_t v) { return v == 0; });
     bool same = muted.records.size() == reference.records.size() &&
                 std::memcmp(muted.records.data(), reference.records.data(),
                             reference.records.size() * sizeof(XmBlockInfo)) == 0;
-    if (!silent || !same)
+    if (!muted.silent || !same)
         return XmFail(std::string("mute check failed: ") + (same ? "the output ring was not silent"
                                                                   : "the song advanced differently while muted"));
     std::printf("mute check: ok (%zu blocks, the same positions, silent output)\n", reference.records.size());
@@ -240,10 +262,27 @@ void XmOnInterrupt(int)
     XmInterrupted = 1;
 }
 
+int XmRenderToFile(const XmOptions& options)
+{
+    kvWavWriter wav;
+    if (!wav.Open(options.output, XmRate, 2))
+        return XmFail(wav.Error());
+    XmRender render;
+    bool written = XmRenderSong(options, kvConsoleIsTerminal(stderr), &wav, &render);
+    if (!wav.Close() || !written)
+        return XmFail(wav.Error());
+    if (options.seconds <= 0 && XmWatcher.loops < options.loops)
+        std::printf("the song did not loop within %.0f s\n", XmMaxSeconds);
+    std::printf("rendered %.3f s (%llu frames) to %s\n", double(render.frames) / XmRate,
+                static_cast<unsigned long long>(render.frames), options.output.c_str());
+    return options.muteCheck ? XmMuteCheck(options, render) : 0;
+}
+
 int XmPlay()
 {
     if (!XmStart())
-        return XmFail(std::string("cannot open the sound device: ") + kvWaveOutFailure());
+        return XmFail(std::string("cannot open the sound device ") + kvWaveOutBackendName(kvWaveOutCurrentBackend()) +
+                      " (" + kvWaveOutFailure() + "); KV_WAVEOUT chooses another");
     std::signal(SIGINT, XmOnInterrupt);
     std::printf("playing; Ctrl-C stops\n");
     bool seen[256] = {};
@@ -253,7 +292,7 @@ int XmPlay()
         int position = XmGetPlayingPosition();
         if (position != last) {
             if (seen[position])
-                break;
+                break; // the song looped
             double seconds = double(kvPlatformCounter() - start) / double(kvPlatformCounterFrequency());
             std::printf("position %3d heard at %8.3f s\n", position, seconds);
             std::fflush(stdout);
@@ -280,7 +319,7 @@ int main(int argc, char** argv)
     XmOptions options;
     std::string error = XmParseOptions(argc, argv, &options);
     if (!error.empty())
-        return XmFail(error);
+        return XmFail(error, 2);
 
     std::ifstream file(options.song, std::ios::binary);
     if (!file)
@@ -301,24 +340,7 @@ int main(int argc, char** argv)
                 song.restartPosition, song.defaultSpeed, song.defaultBpm,
                 (song.flags & XmLinearFrequencies) ? "linear" : "Amiga");
 
-    int result = 0;
-    if (options.play) {
-        result = XmPlay();
-    } else {
-        XmRender render;
-        XmRenderSong(options, kvConsoleIsTerminal(stderr), &render);
-        double seconds = double(render.pcm.size() / 2) / XmRate;
-        if (options.seconds <= 0 && XmWatcher.loops < options.loops)
-            std::printf("the song did not loop within %.0f s\n", XmMaxSeconds);
-        if (!XmWriteWav(options.output, render.pcm)) {
-            result = XmFail("cannot write " + options.output);
-        } else {
-            std::printf("rendered %.3f s (%zu frames) to %s\n", seconds, render.pcm.size() / 2,
-                        options.output.c_str());
-            if (options.muteCheck)
-                result = XmMuteCheck(options, render);
-        }
-    }
+    int result = options.play ? XmPlay() : XmRenderToFile(options);
     XmFree(XmCurrentSong);
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include "kvColor.h"
 #include "kvMatrix.h"
+#include "kvPixelFormat.h"
 #include "kvcDxnsGfx.h"
 #include "kvcNode.h"
 
@@ -21,6 +22,51 @@ inline IDirect3DDevice9* kvDxnsDevice()
 {
     kvcDxnsGfx* gfx = kvDxnsGfx();
     return gfx ? gfx->device : nullptr;
+}
+
+// Bitmaps and render targets store Direct3D's own format numbers (kvPixelFormat), so a
+// format passes to the device unchanged. The two tables are checked against each other
+// here, against our declarations on Linux and the system's <d3d9.h> on Windows.
+constexpr bool kvSameFormat(kvPixelFormat engine, D3DFORMAT device)
+{
+    return uint32_t(engine) == uint32_t(device);
+}
+static_assert(kvSameFormat(kvFmtR8G8B8, D3DFMT_R8G8B8));
+static_assert(kvSameFormat(kvFmtA8R8G8B8, D3DFMT_A8R8G8B8));
+static_assert(kvSameFormat(kvFmtX8R8G8B8, D3DFMT_X8R8G8B8));
+static_assert(kvSameFormat(kvFmtR5G6B5, D3DFMT_R5G6B5));
+static_assert(kvSameFormat(kvFmtX1R5G5B5, D3DFMT_X1R5G5B5));
+static_assert(kvSameFormat(kvFmtA1R5G5B5, D3DFMT_A1R5G5B5));
+static_assert(kvSameFormat(kvFmtA4R4G4B4, D3DFMT_A4R4G4B4));
+static_assert(kvSameFormat(kvFmtR3G3B2, D3DFMT_R3G3B2));
+static_assert(kvSameFormat(kvFmtA8, D3DFMT_A8));
+static_assert(kvSameFormat(kvFmtA8R3G3B2, D3DFMT_A8R3G3B2));
+static_assert(kvSameFormat(kvFmtX4R4G4B4, D3DFMT_X4R4G4B4));
+static_assert(kvSameFormat(kvFmtA2B10G10R10, D3DFMT_A2B10G10R10));
+static_assert(kvSameFormat(kvFmtA2R10G10B10, D3DFMT_A2R10G10B10));
+static_assert(kvSameFormat(kvFmtA8B8G8R8, D3DFMT_A8B8G8R8));
+static_assert(kvSameFormat(kvFmtX8B8G8R8, D3DFMT_X8B8G8R8));
+static_assert(kvSameFormat(kvFmtG16R16, D3DFMT_G16R16));
+static_assert(kvSameFormat(kvFmtL8, D3DFMT_L8));
+static_assert(kvSameFormat(kvFmtD16Lockable, D3DFMT_D16_LOCKABLE));
+static_assert(kvSameFormat(kvFmtD32, D3DFMT_D32));
+static_assert(kvSameFormat(kvFmtD15S1, D3DFMT_D15S1));
+static_assert(kvSameFormat(kvFmtD24S8, D3DFMT_D24S8));
+static_assert(kvSameFormat(kvFmtD24X8, D3DFMT_D24X8));
+static_assert(kvSameFormat(kvFmtD24X4S4, D3DFMT_D24X4S4));
+static_assert(kvSameFormat(kvFmtD16, D3DFMT_D16));
+static_assert(kvSameFormat(kvFmtVertexData, D3DFMT_VERTEXDATA));
+static_assert(kvSameFormat(kvFmtIndex16, D3DFMT_INDEX16));
+static_assert(kvSameFormat(kvFmtIndex32, D3DFMT_INDEX32));
+static_assert(kvSameFormat(kvFmtDXT1, D3DFMT_DXT1));
+static_assert(kvSameFormat(kvFmtDXT2, D3DFMT_DXT2));
+static_assert(kvSameFormat(kvFmtDXT3, D3DFMT_DXT3));
+static_assert(kvSameFormat(kvFmtDXT4, D3DFMT_DXT4));
+static_assert(kvSameFormat(kvFmtDXT5, D3DFMT_DXT5));
+
+inline D3DFORMAT kvD3DFormat(uint32_t format)
+{
+    return D3DFORMAT(format);
 }
 
 // Engine matrices are Direct3D's row-vector layout already.

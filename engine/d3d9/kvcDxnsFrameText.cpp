@@ -92,6 +92,12 @@ void kvcDxnsFrameText::UpdateLine(const kvTextLine& line, const kvcTextureFont* 
     slot.buffer->Unlock();
 }
 
+void kvcDxnsFrameText::PrepareRender()
+{
+    kvcFrameText::PrepareRender();
+    ++preparedFrames;
+}
+
 void kvcDxnsFrameText::DrawFrame()
 {
     kvcDxnsGfx* gfx = kvDxnsGfx();
@@ -103,16 +109,22 @@ void kvcDxnsFrameText::DrawFrame()
     device->SetIndices(gfx->quadIndexBuffer);
     if (buffers.count < renderLines.count && buffers.Resize(renderLines.count) != 0)
         return;
-    for (int32_t i = 0; i < renderLines.count; ++i) {
+    // The changes of a render copy go into the buffers once: later camera passes of the
+    // same frame draw what the first one wrote.
+    const bool fresh = updatedFrames != preparedFrames;
+    updatedFrames = preparedFrames;
+    for (int32_t i = 0; fresh && i < renderLines.count; ++i) {
         const kvTextLine& line = renderLines[i];
         kvTextBuffer& slot = buffers[i];
         if (!(line.flags & kvLineCharacters))
             continue;
+        // The shared index buffer draws at most kvQuadCount quads in one call.
+        const int32_t quads = line.characters.count < kvQuadCount ? line.characters.count : kvQuadCount;
+        if (slot.buffer && slot.quads == quads)
+            continue; // rewritten whole below
         if (slot.buffer)
             slot.buffer->Release();
         slot = {nullptr, 0};
-        // The shared index buffer draws at most kvQuadCount quads in one call.
-        const int32_t quads = line.characters.count < kvQuadCount ? line.characters.count : kvQuadCount;
         if (quads > 0 &&
             SUCCEEDED(device->CreateVertexBuffer(UINT(quads) * 4 * sizeof(kvOverlayVertex),
                                                  D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kvOverlayFvf,
@@ -133,7 +145,7 @@ void kvcDxnsFrameText::DrawFrame()
         if (changes & kvLineCharacters)
             changes |= kvLineColour;
         // Quads beyond the line's current characters are never addressed.
-        if (changes && slot.quads <= line.characters.count)
+        if (fresh && changes && slot.quads <= line.characters.count)
             UpdateLine(line, font, slot, changes);
         device->SetStreamSource(0, slot.buffer, 0, sizeof(kvOverlayVertex));
         device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, UINT(slot.quads) * 4, 0, UINT(slot.quads) * 2);

@@ -1,6 +1,7 @@
 // kvcDxnsFrameText: the Direct3D text frame. Each line of the render copy has a vertex
-// buffer of glyph quads, rebuilt (in part) only in the frame after the line changed, and
-// drawn through the device's shared quad index buffer.
+// buffer of glyph quads, rebuilt (in part) only in the frame after the line changed (once,
+// however many camera passes draw the frame), and drawn through the device's shared quad
+// index buffer.
 #pragma once
 
 #include "kvArray.h"
@@ -23,10 +24,14 @@ public:
     // Releases every line's buffer (the font goes with the shared textures). Main thread,
     // render side idle.
     int ReleaseDeviceObjects(int releaseOwned) override;
+    // Main thread, render side idle: the base's render copy, and a new frame to draw.
+    void PrepareRender() override;
     // Render side only.
     void DrawFrame() override;
 
     kvArray<kvTextBuffer> buffers; // one per render line
+    uint32_t preparedFrames = 0; // render copies made (main thread, at the hand-over)
+    uint32_t updatedFrames = 0;  // the render copy whose changes the buffers hold (render side)
 
 private:
     // Rewrites what changed of a line in its buffer. Render side only.

@@ -87,7 +87,7 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
     if (!(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))
         behaviour = (behaviour & ~0xC0) | D3DCREATE_SOFTWARE_VERTEXPROCESSING;
 
-    const bool fullScreen = (flags & 1) != 0;
+    const bool fullScreen = (flags & kvDisplayFullScreen) != 0;
     RECT desktop = {0, 0, width, height};
     kvGetDesktopRect(&desktop);
     if (externalWindow) {
@@ -116,7 +116,7 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
         params.Windowed = FALSE;
         deviceRect = {0, 0, float(width), float(height)};
     } else {
-        const bool desktopSized = (flags & 4) != 0;
+        const bool desktopSized = (flags & kvDisplayDesktopSized) != 0;
         params.BackBufferWidth = UINT(desktopSized ? desktop.right - desktop.left : width);
         params.BackBufferHeight = UINT(desktopSized ? desktop.bottom - desktop.top : height);
         params.BackBufferFormat = mode.Format;
@@ -124,7 +124,7 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
     }
     params.SwapEffect = D3DSWAPEFFECT_DISCARD;
     params.EnableAutoDepthStencil = TRUE;
-    params.PresentationInterval = (flags & 2) ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
+    params.PresentationInterval = (flags & kvDisplayWaitForRetrace) ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
     if (ChooseDepthFormat(&params.AutoDepthStencilFormat) != 0 ||
         FAILED(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, window, DWORD(behaviour), &params, &device))) {
         device = nullptr;
@@ -217,18 +217,25 @@ void kvcDxnsGfx::PresentFrameEntry(void* device)
     static_cast<kvcDxnsGfx*>(device)->PresentFrame();
 }
 
+void kvcDxnsGfx::DrawHeldScene()
+{
+    heldScene->DrawScene();
+    if (frameReader)
+        frameReader(frameReaderUser, device);
+}
+
 void kvcDxnsGfx::PresentFrame()
 {
     if (device && heldScene) {
-        if (flags & 1) {
-            heldScene->DrawScene();
+        if (flags & kvDisplayFullScreen) {
+            DrawHeldScene();
             device->Present(nullptr, nullptr, nullptr, nullptr);
         } else {
             RECT rect = {0, 0, 0, 0};
             kvGetDeviceWindowRect(window, &rect);
             deviceRect = {0, 0, float(rect.right - rect.left), float(rect.bottom - rect.top)};
             SetViewportRect(deviceRect);
-            heldScene->DrawScene();
+            DrawHeldScene();
             const RECT source = {0, 0, LONG(deviceRect.right), LONG(deviceRect.bottom)};
             device->Present(&source, nullptr, window, nullptr);
         }

@@ -8,6 +8,11 @@
 
 struct kvThread;
 
+// Bits of kvDisplaySettings::flags.
+constexpr int32_t kvDisplayFullScreen = 1;
+constexpr int32_t kvDisplayWaitForRetrace = 2;
+constexpr int32_t kvDisplayDesktopSized = 4;
+
 // The display settings the driver chooses, field for field the device's settings.
 struct kvDisplaySettings {
     int32_t flags;      // bit 0 full screen, bit 1 wait for the vertical retrace, bit 2 desktop-sized
@@ -17,6 +22,11 @@ struct kvDisplaySettings {
     HWND window;        // an external window, or null to create one
     const char* title;  // window title, or null for "kv"
 };
+
+// Called on the render side with the device after each frame is drawn and before it is
+// presented: a capture reads the frame back here, because after a discarding Present the
+// back buffer's content is undefined (Wine's reads as zeros).
+using kvFrameReader = void (*)(void* user, IDirect3DDevice9* device);
 
 class kvcDxnsGfx : public kvcGfx {
 public:
@@ -55,10 +65,15 @@ public:
     const char* title = nullptr;        // not owned: the settings' text
     kvcScene* heldScene = nullptr;      // counted: the scene of the frame being (or last) drawn
     IDirect3DIndexBuffer9* quadIndexBuffer = nullptr; // owned
+    // Set on the main thread while the render side is idle; called by the render side.
+    kvFrameReader frameReader = nullptr;
+    void* frameReaderUser = nullptr;
 
 private:
-    // Draws the held scene and presents it; clears busy last. Render side.
+    // Draws the held scene, lets the frame reader see it and presents it; clears busy
+    // last. Render side.
     void PresentFrame();
+    void DrawHeldScene();
     static void PresentFrameEntry(void* device);
     int ChooseDepthFormat(D3DFORMAT* format);
     int FillQuadIndexBuffer();

@@ -26,11 +26,6 @@ void kvcDxnsTextureCommon::ReleaseDeviceTexture()
     deviceTexture = nullptr;
 }
 
-static int32_t kvSide(int32_t side, int32_t level)
-{
-    return std::max(side >> level, 1);
-}
-
 int kvcDxnsTextureCommon::FillLevel(kvcBitmap* bitmap, int32_t level)
 {
     const uint8_t* source = bitmap->LevelData(level);
@@ -44,21 +39,12 @@ int kvcDxnsTextureCommon::FillLevel(kvcBitmap* bitmap, int32_t level)
         surface->Release();
         return 3;
     }
+    // Row by row (of pixels, or of 4x4 blocks), each at the device's pitch.
     auto* destination = static_cast<uint8_t*>(locked.pBits);
-    const int32_t pitch = bitmap->LevelPitch(level);
-    if (kvFormatBlockBytes(bitmap->format)) {
-        // The whole compressed level at once; never more than the device's level holds
-        // (the two may count blocks of sides that are not multiples of 4 differently).
-        const int32_t blockRows = (kvSide(bitmap->height, level) + 3) / 4;
-        const int32_t room = blockRows * locked.Pitch;
-        std::memcpy(destination, source, size_t(std::min(pitch, room)));
-    } else {
-        const int32_t rows = kvSide(bitmap->height, level);
-        const size_t rowBytes = size_t(std::min(pitch, int32_t(locked.Pitch)));
-        for (int32_t row = 0; row < rows; ++row)
-            std::memcpy(destination + size_t(row) * size_t(locked.Pitch), source + size_t(row) * size_t(pitch),
-                        rowBytes);
-    }
+    const int32_t rows = bitmap->LevelRows(level), rowBytes = bitmap->LevelRowBytes(level);
+    const size_t copied = size_t(std::min(rowBytes, int32_t(locked.Pitch)));
+    for (int32_t row = 0; row < rows; ++row)
+        std::memcpy(destination + size_t(row) * size_t(locked.Pitch), source + size_t(row) * size_t(rowBytes), copied);
     const HRESULT unlocked = surface->UnlockRect();
     surface->Release();
     return FAILED(unlocked) ? 3 : 0;
@@ -71,7 +57,7 @@ int kvcDxnsTextureCommon::UploadBitmap(kvcBitmap* bitmap)
     if (!bitmap || !bitmap->LevelData(0))
         return -1;
     kvcDxnsGfx* gfx = kvDxnsGfx();
-    if (!gfx || gfx->CreateDeviceTexture(bitmap->width, bitmap->height, bitmap->mipCount, D3DFORMAT(bitmap->format),
+    if (!gfx || gfx->CreateDeviceTexture(bitmap->width, bitmap->height, bitmap->mipCount, kvD3DFormat(bitmap->format),
                                          D3DPOOL_MANAGED, &deviceTexture) != 0) {
         deviceTexture = nullptr;
         return 3;

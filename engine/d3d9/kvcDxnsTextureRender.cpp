@@ -22,7 +22,7 @@ int kvcDxnsTextureRender::CreateDeviceObjects(kvcReference*)
         return 0;
     ReleaseDeviceObjects(1); // a texture left by a failed surface query
     IDirect3DDevice9* device = kvDxnsDevice();
-    if (!device || FAILED(device->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, D3DFORMAT(format),
+    if (!device || FAILED(device->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, kvD3DFormat(format),
                                                 D3DPOOL_DEFAULT, &deviceTexture, nullptr))) {
         deviceTexture = nullptr;
         return -1;

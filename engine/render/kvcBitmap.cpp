@@ -89,22 +89,37 @@ static int32_t kvLevelSide(int32_t side, int32_t level)
     return side;
 }
 
-int32_t kvcBitmap::LevelPitch(int32_t level) const
+// Blocks across or down a side of a level: a partial block at the edge is a whole one
+// (a 5-pixel side has 2), as Direct3D stores them.
+static int32_t kvBlocksOf(int32_t side, int32_t level)
+{
+    return (kvLevelSide(side, level) + 3) / 4;
+}
+
+int32_t kvcBitmap::LevelRowBytes(int32_t level) const
 {
     if (width <= 0 || height <= 0 || level < 0 || !kvImageSizeAllowed(width, height, 1))
         return 0;
-    if (int32_t block = kvFormatBlockBytes(format)) {
-        int32_t across = kvLevelSide(width / 4 > 1 ? width / 4 : 1, level);
-        int32_t down = kvLevelSide(height / 4 > 1 ? height / 4 : 1, level);
-        return across * down * block;
-    }
+    if (int32_t block = kvFormatBlockBytes(format))
+        return kvBlocksOf(width, level) * block;
     return kvFormatBytesPerPixel(format) * kvLevelSide(width, level);
+}
+
+int32_t kvcBitmap::LevelRows(int32_t level) const
+{
+    if (height <= 0 || level < 0)
+        return 0;
+    return kvFormatBlockBytes(format) ? kvBlocksOf(height, level) : kvLevelSide(height, level);
+}
+
+int32_t kvcBitmap::LevelPitch(int32_t level) const
+{
+    return kvFormatBlockBytes(format) ? LevelSize(level) : LevelRowBytes(level);
 }
 
 int32_t kvcBitmap::LevelSize(int32_t level) const
 {
-    int32_t pitch = LevelPitch(level);
-    return kvFormatBlockBytes(format) ? pitch : pitch * kvLevelSide(height, level);
+    return LevelRowBytes(level) * LevelRows(level);
 }
 
 int32_t kvcBitmap::TotalSize() const

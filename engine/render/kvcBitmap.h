@@ -45,6 +45,10 @@ public:
     // Bytes of one row of a level; for DXT formats the bytes of the whole level.
     int32_t LevelPitch(int32_t level) const;
     int32_t LevelSize(int32_t level) const;
+    // Rows of a level as stored: rows of pixels, or for DXT formats rows of 4x4 blocks
+    // (ceil(side / 4): a partial block still takes a whole one), and the bytes of one.
+    int32_t LevelRows(int32_t level) const;
+    int32_t LevelRowBytes(int32_t level) const;
     // Stored levels: the mip count, or 1 when it is 0.
     int32_t LevelCount() const;
     // Sum of the level sizes of the stored levels; 0 beyond the size limits.

@@ -1,5 +1,6 @@
 // The device's CPU side: creation, the settings and their recording, resource creation.
-// Nothing here touches OpenGL except creation and destruction (see kvDevice9Draw.cpp).
+// Nothing here touches OpenGL except destruction (the drawing side is kvDevice9Context,
+// GlState, Uniforms, Vertex and Draw).
 #include "kvDevice9.h"
 
 #include "kvFvfLayout.h"
@@ -180,7 +181,7 @@ HRESULT kvDevice9::CreateTexture(UINT width, UINT height, UINT levels, DWORD usa
 {
     const kvFormatInfo* info = kvFindTextureFormat(format);
     if (!texture || !info || width == 0 || height == 0 || width > 8192 || height > 8192 ||
-        ((usage & D3DUSAGE_AUTOGENMIPMAP) && levels > 1) ||
+        levels > kvFullChainLevels(width, height) || ((usage & D3DUSAGE_AUTOGENMIPMAP) && levels > 1) ||
         ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT))
         return D3DERR_INVALIDCALL;
     *texture = new (std::nothrow) kvTexture9(this, width, height, levels, usage, info, pool);
@@ -228,61 +229,66 @@ HRESULT kvDevice9::EndScene()
 
 // ---- Settings: recorded while a state block records, else put into the current state.
 
-HRESULT kvDevice9::SetRenderState(D3DRENDERSTATETYPE type, DWORD value)
+// Render states, and the states of each sampler and texture stage: set, got and recorded
+// alike. The slot of a setting, or null when the unit or the state is out of range.
+static DWORD* kvDwordSlot(kvD3D9State& s, kvSbKind kind, DWORD unit, DWORD type)
 {
-    if (DWORD(type) >= kvRenderStates)
+    switch (kind) {
+    case kvSbKind::Render: return unit == 0 && type < kvRenderStates ? &s.render[type] : nullptr;
+    case kvSbKind::Sampler: return unit < kvSamplers && type < kvSamplerStates ? &s.sampler[unit][type] : nullptr;
+    case kvSbKind::Stage: return unit < kvStages && type < kvStageStates ? &s.stage[unit][type] : nullptr;
+    default: return nullptr;
+    }
+}
+
+HRESULT kvDevice9::SetDword(kvSbKind kind, DWORD unit, DWORD type, DWORD value)
+{
+    if (!kvDwordSlot(state, kind, unit, type))
         return D3DERR_INVALIDCALL;
     if (recording)
-        recording->Record(kvSbKind::Render, 0, type, value);
+        recording->Record(kind, unit, type, value);
     else
-        PutRenderState(type, value);
+        PutDword(kind, unit, type, value);
     return D3D_OK;
+}
+
+HRESULT kvDevice9::GetDword(kvSbKind kind, DWORD unit, DWORD type, DWORD* value)
+{
+    const DWORD* slot = kvDwordSlot(state, kind, unit, type);
+    if (!slot || !value)
+        return D3DERR_INVALIDCALL;
+    *value = *slot;
+    return D3D_OK;
+}
+
+HRESULT kvDevice9::SetRenderState(D3DRENDERSTATETYPE type, DWORD value)
+{
+    return SetDword(kvSbKind::Render, 0, type, value);
 }
 
 HRESULT kvDevice9::GetRenderState(D3DRENDERSTATETYPE type, DWORD* value)
 {
-    if (DWORD(type) >= kvRenderStates || !value)
-        return D3DERR_INVALIDCALL;
-    *value = state.render[type];
-    return D3D_OK;
+    return GetDword(kvSbKind::Render, 0, type, value);
 }
 
 HRESULT kvDevice9::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
 {
-    if (sampler >= kvSamplers || DWORD(type) >= kvSamplerStates)
-        return D3DERR_INVALIDCALL;
-    if (recording)
-        recording->Record(kvSbKind::Sampler, sampler, type, value);
-    else
-        PutSamplerState(sampler, type, value);
-    return D3D_OK;
+    return SetDword(kvSbKind::Sampler, sampler, type, value);
 }
 
 HRESULT kvDevice9::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
 {
-    if (sampler >= kvSamplers || DWORD(type) >= kvSamplerStates || !value)
-        return D3DERR_INVALIDCALL;
-    *value = state.sampler[sampler][type];
-    return D3D_OK;
+    return GetDword(kvSbKind::Sampler, sampler, type, value);
 }
 
 HRESULT kvDevice9::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
-    if (stage >= kvStages || DWORD(type) >= kvStageStates)
-        return D3DERR_INVALIDCALL;
-    if (recording)
-        recording->Record(kvSbKind::Stage, stage, type, value);
-    else
-        PutStageState(stage, type, value);
-    return D3D_OK;
+    return SetDword(kvSbKind::Stage, stage, type, value);
 }
 
 HRESULT kvDevice9::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)
 {
-    if (stage >= kvStages || DWORD(type) >= kvStageStates || !value)
-        return D3DERR_INVALIDCALL;
-    *value = state.stage[stage][type];
-    return D3D_OK;
+    return GetDword(kvSbKind::Stage, stage, type, value);
 }
 
 HRESULT kvDevice9::SetMaterial(const D3DMATERIAL9* material)
@@ -494,7 +500,10 @@ HRESULT kvDevice9::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9
     auto* created = new (std::nothrow) kvStateBlock9(this);
     if (!created)
         return E_OUTOFMEMORY;
-    created->RecordAll(state);
+    if (!created->RecordAll(state)) {
+        created->Release();
+        return E_OUTOFMEMORY;
+    }
     *block = created;
     return D3D_OK;
 }
@@ -517,6 +526,16 @@ HRESULT kvDevice9::EndStateBlock(IDirect3DStateBlock9** block)
 }
 
 // ---- The setters proper.
+
+void kvDevice9::PutDword(kvSbKind kind, DWORD unit, DWORD type, DWORD value)
+{
+    switch (kind) {
+    case kvSbKind::Render: PutRenderState(type, value); break;
+    case kvSbKind::Sampler: PutSamplerState(unit, type, value); break;
+    case kvSbKind::Stage: PutStageState(unit, type, value); break;
+    default: break;
+    }
+}
 
 void kvDevice9::PutRenderState(DWORD type, DWORD value)
 {

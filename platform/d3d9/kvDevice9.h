@@ -11,6 +11,7 @@
 #include "kvD3D9Types.h"
 #include "kvD3D9Platform.h"
 #include "kvFixedFunction.h"
+#include "kvStateBlock9.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,7 +23,6 @@ class kvVertexBuffer9;
 class kvIndexBuffer9;
 class kvTexture9;
 class kvSurface9;
-class kvStateBlock9;
 
 constexpr int kvRenderStates = 256;
 constexpr int kvSamplers = 8;
@@ -119,6 +119,7 @@ public:
 
     // The setters proper: they change the current state (never a recording) and mark what
     // the next draw must send to GL. State blocks apply through these.
+    void PutDword(kvSbKind kind, DWORD unit, DWORD type, DWORD value); // render, sampler or stage state
     void PutRenderState(DWORD state, DWORD value);
     void PutSamplerState(DWORD sampler, DWORD type, DWORD value);
     void PutStageState(DWORD stage, DWORD type, DWORD value);
@@ -143,19 +144,28 @@ private:
     ~kvDevice9();
     bool Init(IDirect3D9* direct3d, HWND window, DWORD behaviour, const D3DPRESENT_PARAMETERS& params);
     void SetDefaults();
+    // Set and Get of render, sampler and stage states: check the unit and state, then record
+    // (while a state block records) or put.
+    HRESULT SetDword(kvSbKind kind, DWORD unit, DWORD type, DWORD value);
+    HRESULT GetDword(kvSbKind kind, DWORD unit, DWORD type, DWORD* value);
 
-    // Drawing side (render thread): the context, GL state and the shaders.
+    // Drawing side (render thread), one file each: the context and framebuffer
+    // (kvDevice9Context.cpp), the GL state cache (kvDevice9GlState.cpp), uniforms
+    // (kvDevice9Uniforms.cpp), vertex input (kvDevice9Vertex.cpp), draws and Present
+    // (kvDevice9Draw.cpp). The program key is kvFfKey.
     bool BeginBatch();
     void EndBatch();
     void FlushDeletes();
-    bool PrepareDraw(const struct kvFvfLayout& layout);
-    void BindStream(const struct kvFvfLayout& layout);
+    void DestroyGlObjects();
     void ApplyGlState(bool pretransformed);
     void SendUniforms(kvFfProgram& program, bool pretransformed);
     void SendPalette();
+    // True when count vertices from first lie inside the stream-0 buffer (GL would read past it).
+    bool StreamFits(UINT first, UINT count, const struct kvFvfLayout& layout) const;
+    void BindStream(const struct kvFvfLayout& layout);
     void BindVertexInput(uint32_t vao, uint32_t buffer, const struct kvFvfLayout& layout, UINT offset, UINT stride);
+    bool PrepareDraw(const struct kvFvfLayout& layout);
     void ReadBackBuffer(uint8_t* out, int pitch);
-    void DestroyGlObjects();
 
     std::atomic<ULONG> refs{1};
     IDirect3D9* direct3d = nullptr; // counted
@@ -169,6 +179,7 @@ private:
 
     // GL objects (render side).
     uint32_t framebuffer = 0, colorBuffer = 0, depthBuffer = 0;
+    bool hasStencil = false;
     uint32_t upVao = 0, upBuffer = 0, upBufferSize = 0;
     uint32_t paletteBuffers[2] = {0, 0};
     kvFfCache programs;
@@ -180,7 +191,8 @@ private:
     bool keyDirty = true, glStateDirty = true, samplerDirty = true;
     uint64_t versions[kvFfGroupCount] = {1, 1, 1, 1, 1};
     uint32_t paletteDirtyLo = 0, paletteDirtyHi = kvWorldMatrices;
-    kvFfKey key = {};
+    kvFfPackedKey key = {};     // of the program in use
+    bool blended = false;       // the program in use reads the blending palette
     bool lastPretransformed = false;
 
     // The GL state last set, so that a draw changes only what differs.

@@ -10,11 +10,6 @@
 
 namespace {
 
-uint32_t Bits(uint32_t word, int shift, int count)
-{
-    return (word >> shift) & ((1u << count) - 1);
-}
-
 const char* kvVertexHeader = R"(#version 330 core
 layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec4 aWeights;
@@ -84,7 +79,7 @@ void AppendLight(std::string& s, int i, uint32_t type, bool specular)
 
 const char* Source(uint32_t source, const char* material)
 {
-    return source == 1 ? "aDiffuse" : source == 2 ? "aSpecular" : material;
+    return source == kvFfSourceDiffuse ? "aDiffuse" : source == kvFfSourceSpecular ? "aSpecular" : material;
 }
 
 // Argument a of a stage operation: the register, then its modifiers.
@@ -133,9 +128,8 @@ bool UsesTexture(uint32_t op, uint32_t a, uint32_t b)
 }
 
 // A stage whose operation reads a texture that is not bound passes the diffuse colour on.
-std::string StageExpression(uint32_t word, bool textured, bool alpha)
+std::string StageExpression(uint32_t op, uint32_t a, uint32_t b, bool textured, bool alpha)
 {
-    uint32_t op = Bits(word, 0, 5), a = Bits(word, 5, 6), b = Bits(word, 11, 6);
     if (op == D3DTOP_DISABLE || (!textured && UsesTexture(op, a, b)))
         return alpha ? "vDiffuse.a" : "vDiffuse.rgb";
     return Op(op, Arg(a, alpha), Arg(b, alpha));
@@ -159,16 +153,15 @@ const char* Compare(uint32_t func)
 
 std::string kvFfVertexSource(const kvFfKey& key)
 {
-    const uint32_t v = key.w[0], l = key.w[1];
-    const uint32_t position = Bits(v, 0, 2), weights = Bits(v, 2, 2);
-    const bool indexed = Bits(v, 4, 1), normal = Bits(v, 5, 1), diffuse = Bits(v, 6, 1);
-    const bool specularIn = Bits(v, 7, 1), texcoord = Bits(v, 8, 1);
+    const uint32_t weights = key.weights;
+    const bool indexed = key.indexed, normal = key.normal, diffuse = key.diffuse;
+    const bool specularIn = key.specular, texcoord = key.texcoord;
     std::string s = kvVertexHeader;
-    if (position == 2)
+    if (key.position == kvFfPositionBlended)
         s += kvPaletteBlocks;
     s += "void main()\n{\n";
     s += texcoord ? "    vTexCoord = aTexCoord.xy;\n" : "    vTexCoord = vec2(0.0);\n";
-    if (position == 1) {
+    if (key.position == kvFfPositionXyzRhw) {
         // Pre-transformed: screen pixels whose centres lie on integer coordinates.
         s += "    float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;\n"
              "    gl_Position = vec4((aPosition.x + 0.5) * uScreen.x - 1.0, (aPosition.y + 0.5) * uScreen.y - 1.0,\n"
@@ -179,7 +172,7 @@ std::string kvFfVertexSource(const kvFfKey& key)
     }
     s += "    vec4 pos = vec4(aPosition.xyz, 1.0);\n";
     s += normal ? "    vec3 nin = aNormal;\n" : "    vec3 nin = vec3(0.0);\n";
-    if (position == 2) {
+    if (key.position == kvFfPositionBlended) {
         // The last matrix takes what the stored weights leave: 1 - their sum.
         s += "    vec4 p = vec4(0.0);\n    vec3 n = vec3(0.0);\n    float left = 1.0;\n";
         for (uint32_t k = 0; k <= weights; ++k) {
@@ -204,23 +197,23 @@ std::string kvFfVertexSource(const kvFfKey& key)
     }
     s += "    vec4 clip = uProjection * p;\n"
          "    gl_Position = vec4(clip.x + clip.w * uScreen.x, -clip.y + clip.w * uScreen.y, 2.0 * clip.z - clip.w, clip.w);\n";
-    if (!Bits(l, 0, 1)) {
+    if (!key.lighting) {
         s += diffuse ? "    vDiffuse = aDiffuse;\n" : "    vDiffuse = vec4(1.0);\n";
         s += specularIn ? "    vSpecular = aSpecular;\n" : "    vSpecular = vec4(0.0);\n";
         return s + "}\n";
     }
-    const bool specular = Bits(l, 1, 1);
-    s += Bits(l, 3, 1) ? "    vec3 N = normalize(n);\n" : "    vec3 N = n;\n";
+    const bool specular = key.specularOn;
+    s += key.normalize ? "    vec3 N = normalize(n);\n" : "    vec3 N = n;\n";
     s += "    vec3 P = p.xyz;\n";
-    s += Bits(l, 2, 1) ? "    vec3 V = normalize(-P);\n" : "    vec3 V = vec3(0.0, 0.0, -1.0);\n";
+    s += key.localViewer ? "    vec3 V = normalize(-P);\n" : "    vec3 V = vec3(0.0, 0.0, -1.0);\n";
     s += "    vec3 amb = vec3(0.0), dif = vec3(0.0), spe = vec3(0.0);\n";
-    for (int i = 0; i < 8; ++i)
-        if (uint32_t type = Bits(l, 16 + 2 * i, 2))
+    for (int i = 0; i < kvFfKey::kLights; ++i)
+        if (uint32_t type = key.light[i])
             AppendLight(s, i, type, specular);
-    s += std::string("    vec4 md = ") + Source(Bits(l, 4, 2), "uMatDiffuse") + ";\n";
-    s += std::string("    vec4 ms = ") + Source(Bits(l, 6, 2), "uMatSpecular") + ";\n";
-    s += std::string("    vec4 ma = ") + Source(Bits(l, 8, 2), "uMatAmbient") + ";\n";
-    s += std::string("    vec4 me = ") + Source(Bits(l, 10, 2), "uMatEmissive") + ";\n";
+    s += std::string("    vec4 md = ") + Source(key.diffuseSource, "uMatDiffuse") + ";\n";
+    s += std::string("    vec4 ms = ") + Source(key.specularSource, "uMatSpecular") + ";\n";
+    s += std::string("    vec4 ma = ") + Source(key.ambientSource, "uMatAmbient") + ";\n";
+    s += std::string("    vec4 me = ") + Source(key.emissiveSource, "uMatEmissive") + ";\n";
     s += "    vDiffuse = clamp(vec4(me.rgb + ma.rgb * (uGlobalAmbient.rgb + amb) + md.rgb * dif, md.a), 0.0, 1.0);\n";
     s += specular ? "    vSpecular = clamp(vec4(ms.rgb * spe, ms.a), 0.0, 1.0);\n" : "    vSpecular = vec4(0.0);\n";
     return s + "}\n";
@@ -228,22 +221,21 @@ std::string kvFfVertexSource(const kvFfKey& key)
 
 std::string kvFfFragmentSource(const kvFfKey& key)
 {
-    const uint32_t c = key.w[2], a = key.w[3];
-    const bool textured = Bits(c, 17, 1);
+    const bool textured = key.textured;
     std::string s = "#version 330 core\nin vec4 vDiffuse;\nin vec4 vSpecular;\nin vec2 vTexCoord;\n"
                     "uniform sampler2D uTexture0;\nuniform float uAlphaRef;\nuniform vec4 uTextureFactor;\n"
                     "out vec4 oColor;\nvoid main()\n{\n";
     s += textured ? "    vec4 tex = texture(uTexture0, vTexCoord);\n" : "    vec4 tex = vec4(1.0);\n";
-    if (Bits(c, 0, 5) == D3DTOP_DISABLE) {
+    if (key.colorOp == D3DTOP_DISABLE) {
         s += "    vec4 result = vDiffuse;\n";
     } else {
-        s += "    vec3 color = " + StageExpression(c, textured, false) + ";\n";
-        s += "    float alpha = " + StageExpression(a, textured, true) + ";\n";
+        s += "    vec3 color = " + StageExpression(key.colorOp, key.colorArg1, key.colorArg2, textured, false) + ";\n";
+        s += "    float alpha = " + StageExpression(key.alphaOp, key.alphaArg1, key.alphaArg2, textured, true) + ";\n";
         s += "    vec4 result = clamp(vec4(color, alpha), 0.0, 1.0);\n";
     }
-    if (Bits(c, 22, 1))
+    if (key.specularAdd)
         s += "    result.rgb = min(result.rgb + vSpecular.rgb, 1.0);\n";
-    if (uint32_t func = Bits(c, 18, 4)) {
+    if (uint32_t func = key.alphaFunc) {
         s += "    float a8 = floor(result.a * 255.0 + 0.5);\n";
         s += std::string("    if (!(") + Compare(func) + ")) discard;\n";
     }
@@ -302,16 +294,17 @@ static void kvLocate(kvFfProgram& p)
         glUniformBlockBinding(g, block, kvPaletteNormalBinding);
 }
 
-kvFfProgram* kvFfCache::Find(const kvFfKey& key)
+kvFfProgram* kvFfCache::Find(const kvFfPackedKey& packed)
 {
-    auto found = programs.find(key);
+    auto found = programs.find(packed);
     if (found != programs.end())
         return found->second.program ? &found->second : nullptr;
-    kvFfProgram& p = programs[key];
+    kvFfProgram& p = programs[packed];
     p = {};
+    const kvFfKey key = kvFfKey::Unpack(packed);
     // KV_D3D9_LOG_PROGRAMS=1 names each program as it is built.
     if (std::getenv("KV_D3D9_LOG_PROGRAMS"))
-        std::fprintf(stderr, "kvD3D9: program %08x %08x %08x %08x\n", key.w[0], key.w[1], key.w[2], key.w[3]);
+        std::fprintf(stderr, "kvD3D9: program %s\n", key.Describe().c_str());
     GLuint vs = kvCompile(GL_VERTEX_SHADER, kvFfVertexSource(key));
     GLuint fs = kvCompile(GL_FRAGMENT_SHADER, kvFfFragmentSource(key));
     ++built;

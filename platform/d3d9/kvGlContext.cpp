@@ -4,6 +4,7 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -14,6 +15,20 @@ struct kvGlContext {
     int interval;           // last swap interval set, -2 before the first
 };
 
+// True when the space-separated list (null: none) names extension exactly.
+static bool kvHasExtension(const char* list, const char* extension)
+{
+    const size_t length = std::strlen(extension);
+    for (const char* at = list; at && *at;) {
+        const char* end = std::strchr(at, ' ');
+        const size_t word = end ? size_t(end - at) : std::strlen(at);
+        if (word == length && std::strncmp(at, extension, length) == 0)
+            return true;
+        at = end ? end + 1 : at + word;
+    }
+    return false;
+}
+
 // One EGL display for the process: initialising it costs tens of milliseconds and
 // terminating it would end every context on it.
 static EGLDisplay kvEglDisplay()
@@ -21,6 +36,12 @@ static EGLDisplay kvEglDisplay()
     static EGLDisplay display = EGL_NO_DISPLAY;
     static std::once_flag once;
     std::call_once(once, [] {
+        // Without the platform extensions epoxy has no eglGetPlatformDisplayEXT and aborts
+        // the process when it is called: ask the client extensions first (null when EGL has
+        // none), so that a missing provider is a failed device.
+        const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+        if (!kvHasExtension(client, "EGL_EXT_platform_base") || !kvHasExtension(client, "EGL_MESA_platform_surfaceless"))
+            return;
         // eglGetPlatformDisplay itself aborts through epoxy here; the EXT entry works.
         EGLDisplay candidate = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         EGLint major = 0, minor = 0;

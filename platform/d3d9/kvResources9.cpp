@@ -1,5 +1,6 @@
 #include "kvResources9.h"
 
+#include "kvD3D9Color.h"
 #include "kvDevice9.h"
 
 #include <epoxy/gl.h>
@@ -61,6 +62,7 @@ HRESULT kvBuffer9::LockBytes(UINT offset, UINT size, void** data, DWORD)
     *data = bytes.data() + offset;
     dirtyLo = std::min(dirtyLo, offset);
     dirtyHi = std::max(dirtyHi, offset + size);
+    ++version;
     locked = true;
     return D3D_OK;
 }
@@ -115,6 +117,61 @@ HRESULT kvVertexBuffer9::GetDevice(IDirect3DDevice9** out)
 kvIndexBuffer9::kvIndexBuffer9(kvDevice9* owner, UINT length, DWORD usageFlags, D3DFORMAT indexFormat)
     : kvBuffer9(owner, length, usageFlags), format(indexFormat)
 {
+}
+
+uint32_t kvIndexBuffer9::IndexAt(UINT i) const
+{
+    if (format == D3DFMT_INDEX32) {
+        uint32_t index;
+        std::memcpy(&index, bytes.data() + size_t(i) * 4, 4);
+        return index;
+    }
+    uint16_t index;
+    std::memcpy(&index, bytes.data() + size_t(i) * 2, 2);
+    return index;
+}
+
+void kvIndexBuffer9::ScanIndices(UINT from, UINT to, uint32_t* lowest, uint32_t* highest) const
+{
+    for (UINT i = from; i < to; ++i) {
+        const uint32_t index = IndexAt(i);
+        *lowest = std::min(*lowest, index);
+        *highest = std::max(*highest, index);
+    }
+}
+
+void kvIndexBuffer9::Summarise()
+{
+    const UINT blocks = UINT(bytes.size() / (format == D3DFMT_INDEX32 ? 4 : 2)) / kBlock;
+    blockLowest.resize(blocks);
+    blockHighest.resize(blocks);
+    for (UINT b = 0; b < blocks; ++b) {
+        uint32_t lowest = UINT32_MAX, highest = 0;
+        ScanIndices(b * kBlock, (b + 1) * kBlock, &lowest, &highest);
+        blockLowest[b] = lowest;
+        blockHighest[b] = highest;
+    }
+    summarised = version;
+}
+
+void kvIndexBuffer9::IndexRange(UINT first, UINT count, uint32_t* lowest, uint32_t* highest)
+{
+    if (summarised != version)
+        Summarise();
+    *lowest = UINT32_MAX;
+    *highest = 0;
+    const UINT end = first + count;
+    const UINT wholeFrom = (first + kBlock - 1) / kBlock, wholeTo = end / kBlock;
+    if (wholeFrom >= wholeTo) {
+        ScanIndices(first, end, lowest, highest);
+        return;
+    }
+    ScanIndices(first, wholeFrom * kBlock, lowest, highest);
+    for (UINT b = wholeFrom; b < wholeTo; ++b) {
+        *lowest = std::min(*lowest, blockLowest[b]);
+        *highest = std::max(*highest, blockHighest[b]);
+    }
+    ScanIndices(wholeTo * kBlock, end, lowest, highest);
 }
 
 HRESULT kvIndexBuffer9::GetDevice(IDirect3DDevice9** out)
@@ -204,23 +261,12 @@ HRESULT kvSurface9::UnlockRect()
     return kind == Kind::Plain ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-static UINT kvFullChain(UINT width, UINT height)
-{
-    UINT levels = 1;
-    while (width > 1 || height > 1) {
-        width = std::max(1u, width / 2);
-        height = std::max(1u, height / 2);
-        ++levels;
-    }
-    return levels;
-}
-
 kvTexture9::kvTexture9(kvDevice9* owner, UINT w, UINT h, UINT levelCount, DWORD usageFlags, const kvFormatInfo* info,
                        D3DPOOL memoryPool)
     : kvResourceCount(owner), width(w), height(h), usage(usageFlags), format(info), pool(memoryPool)
 {
     // An automatically generated chain shows one level; the rest exist only in GL.
-    UINT count = (usage & D3DUSAGE_AUTOGENMIPMAP) ? 1 : levelCount == 0 ? kvFullChain(w, h) : levelCount;
+    UINT count = (usage & D3DUSAGE_AUTOGENMIPMAP) ? 1 : levelCount == 0 ? kvFullChainLevels(w, h) : levelCount;
     uint32_t offset = 0;
     for (UINT i = 0; i < count; ++i) {
         uint32_t lw = std::max(1u, w >> i), lh = std::max(1u, h >> i);
@@ -312,7 +358,7 @@ void kvTexture9::Upload()
         const bool chain = (usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
-                        chain ? GLint(kvFullChain(width, height) - 1) : GLint(levels.size() - 1));
+                        chain ? GLint(kvFullChainLevels(width, height) - 1) : GLint(levels.size() - 1));
         GLint swizzle[4] = {GL_RED, GL_GREEN, format->blueOne ? GL_ONE : GL_BLUE, format->alphaOne ? GL_ONE : GL_ALPHA};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     }
@@ -380,8 +426,7 @@ void kvTexture9::Use(const DWORD* sampler)
                     sampler[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                     kvMinFilter(sampler[D3DSAMP_MINFILTER], sampler[D3DSAMP_MIPFILTER]));
-    const DWORD c = sampler[D3DSAMP_BORDERCOLOR];
-    const float border[4] = {float((c >> 16) & 255) / 255.0f, float((c >> 8) & 255) / 255.0f, float(c & 255) / 255.0f,
-                             float(c >> 24) / 255.0f};
+    float border[4];
+    kvUnpackColor(sampler[D3DSAMP_BORDERCOLOR], border);
     glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
 }

@@ -45,6 +45,7 @@ public:
     DWORD usage;
     uint32_t glName = 0;
     uint32_t dirtyLo, dirtyHi; // changed byte range, lo >= hi when clean
+    uint64_t version = 1;      // moves on with every Lock: the contents may have changed
     bool locked = false;
 };
 
@@ -78,7 +79,21 @@ public:
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override { return LockBytes(offset, size, data, flags); }
     HRESULT Unlock() override { return UnlockBytes(); }
 
+    // The lowest and highest of count indices from first, which lie inside the buffer.
+    // Render side only. Proportional to count / kBlock: the buffer is summarised in blocks
+    // once per content (the first query after a Lock), and a query reads the summaries.
+    void IndexRange(UINT first, UINT count, uint32_t* lowest, uint32_t* highest);
+
     D3DFORMAT format;
+
+private:
+    static constexpr UINT kBlock = 128;
+    uint32_t IndexAt(UINT i) const;
+    void ScanIndices(UINT from, UINT to, uint32_t* lowest, uint32_t* highest) const;
+    void Summarise();
+
+    std::vector<uint32_t> blockLowest, blockHighest; // of each whole block of kBlock indices
+    uint64_t summarised = 0; // the version the summaries describe
 };
 
 class kvTexture9;

@@ -4,6 +4,7 @@
 #include "kvResources9.h"
 
 #include <cstring>
+#include <new>
 
 static bool kvHoldsObject(kvSbKind kind)
 {
@@ -44,6 +45,7 @@ kvStateBlock9::kvStateBlock9(kvDevice9* owner) : device(owner)
 
 kvStateBlock9::~kvStateBlock9()
 {
+    DropAll();
     for (kvSbEntry& entry : entries)
         if (kvResourceCount* object = kvObjectOf(entry))
             object->ReleaseBind();
@@ -109,31 +111,71 @@ void kvStateBlock9::Record(kvSbKind kind, uint32_t stage, uint32_t index, uint64
         std::memcpy(payload.data() + slot->payload, data, size);
 }
 
-void kvStateBlock9::RecordAll(const kvD3D9State& s)
+bool kvStateBlock9::RecordAll(const kvD3D9State& s)
 {
-    for (uint32_t i = 0; i < kvRenderStates; ++i)
-        Record(kvSbKind::Render, 0, i, s.render[i]);
-    for (uint32_t stage = 0; stage < kvSamplers; ++stage)
-        for (uint32_t i = 1; i < kvSamplerStates; ++i)
-            Record(kvSbKind::Sampler, stage, i, s.sampler[stage][i]);
-    for (uint32_t stage = 0; stage < kvStages; ++stage)
-        for (uint32_t i = 1; i < kvStageStates; ++i)
-            Record(kvSbKind::Stage, stage, i, s.stage[stage][i]);
-    Record(kvSbKind::Material, 0, 0, 0, &s.material, sizeof s.material);
-    for (uint32_t i = 0; i < kvLights; ++i) {
-        Record(kvSbKind::Light, 0, i, 0, &s.light[i], sizeof s.light[i]);
-        Record(kvSbKind::LightEnable, 0, i, uint64_t(s.lightOn[i]));
+    all.reset(new (std::nothrow) kvD3D9State);
+    if (!all)
+        return false;
+    *all = {};
+    TakeAll(s);
+    return true;
+}
+
+static void kvBindAll(const kvD3D9State& s, void (kvResourceCount::*change)())
+{
+    if (s.stream)
+        (s.stream->*change)();
+    if (s.indices)
+        (s.indices->*change)();
+    for (kvTexture9* texture : s.texture)
+        if (texture)
+            (texture->*change)();
+}
+
+void kvStateBlock9::TakeAll(const kvD3D9State& s)
+{
+    // The new objects are held before the old ones go: they may be the same.
+    kvBindAll(s, &kvResourceCount::AddBind);
+    kvBindAll(*all, &kvResourceCount::ReleaseBind);
+    *all = s;
+}
+
+void kvStateBlock9::DropAll()
+{
+    if (all)
+        kvBindAll(*all, &kvResourceCount::ReleaseBind);
+    all.reset();
+}
+
+// Every setting in the order a recording of them would hold (sampler and stage state 0
+// are not states).
+void kvStateBlock9::ApplyAll() const
+{
+    kvDevice9& d = *device;
+    const kvD3D9State& s = *all;
+    for (DWORD i = 0; i < kvRenderStates; ++i)
+        d.PutRenderState(i, s.render[i]);
+    for (DWORD sampler = 0; sampler < kvSamplers; ++sampler)
+        for (DWORD i = 1; i < kvSamplerStates; ++i)
+            d.PutSamplerState(sampler, i, s.sampler[sampler][i]);
+    for (DWORD stage = 0; stage < kvStages; ++stage)
+        for (DWORD i = 1; i < kvStageStates; ++i)
+            d.PutStageState(stage, i, s.stage[stage][i]);
+    d.PutMaterial(s.material);
+    for (DWORD i = 0; i < kvLights; ++i) {
+        d.PutLight(i, s.light[i]);
+        d.PutLightEnable(i, s.lightOn[i]);
     }
-    Record(kvSbKind::Transform, 0, D3DTS_VIEW, 0, &s.view, sizeof s.view);
-    Record(kvSbKind::Transform, 0, D3DTS_PROJECTION, 0, &s.projection, sizeof s.projection);
-    for (uint32_t i = 0; i < kvWorldMatrices; ++i)
-        Record(kvSbKind::Transform, 0, 256 + i, 0, &s.world[i], sizeof s.world[i]);
-    Record(kvSbKind::Viewport, 0, 0, 0, &s.viewport, sizeof s.viewport);
-    Record(kvSbKind::Fvf, 0, 0, s.fvf);
-    Record(kvSbKind::Stream, 0, s.streamOffset, reinterpret_cast<uintptr_t>(s.stream), nullptr, 0, s.streamStride);
-    Record(kvSbKind::Indices, 0, 0, reinterpret_cast<uintptr_t>(s.indices));
-    for (uint32_t i = 0; i < kvSamplers; ++i)
-        Record(kvSbKind::Texture, i, i, reinterpret_cast<uintptr_t>(s.texture[i]));
+    d.PutTransform(D3DTS_VIEW, s.view);
+    d.PutTransform(D3DTS_PROJECTION, s.projection);
+    for (DWORD i = 0; i < kvWorldMatrices; ++i)
+        d.PutTransform(256 + i, s.world[i]);
+    d.PutViewport(s.viewport);
+    d.PutFvf(s.fvf);
+    d.PutStream(s.stream, s.streamOffset, s.streamStride);
+    d.PutIndices(s.indices);
+    for (DWORD i = 0; i < kvSamplers; ++i)
+        d.PutTexture(i, s.texture[i]);
 }
 
 static const D3DMATRIX* kvTransformOf(const kvD3D9State& s, uint32_t index)
@@ -170,6 +212,8 @@ void kvStateBlock9::Load(kvSbEntry& entry, const kvD3D9State& s)
 
 HRESULT kvStateBlock9::Capture()
 {
+    if (all)
+        TakeAll(device->state);
     for (kvSbEntry& entry : entries)
         Load(entry, device->state);
     return D3D_OK;
@@ -177,13 +221,15 @@ HRESULT kvStateBlock9::Capture()
 
 HRESULT kvStateBlock9::Apply()
 {
+    if (all)
+        ApplyAll();
     kvDevice9& d = *device;
     for (const kvSbEntry& entry : entries) {
         const uint8_t* data = payload.data() + entry.payload;
         switch (entry.kind) {
-        case kvSbKind::Render: d.PutRenderState(entry.index, DWORD(entry.value)); break;
-        case kvSbKind::Sampler: d.PutSamplerState(entry.stage, entry.index, DWORD(entry.value)); break;
-        case kvSbKind::Stage: d.PutStageState(entry.stage, entry.index, DWORD(entry.value)); break;
+        case kvSbKind::Render:
+        case kvSbKind::Sampler:
+        case kvSbKind::Stage: d.PutDword(entry.kind, entry.stage, entry.index, DWORD(entry.value)); break;
         case kvSbKind::Material: d.PutMaterial(*reinterpret_cast<const D3DMATERIAL9*>(data)); break;
         case kvSbKind::Light: d.PutLight(entry.index, *reinterpret_cast<const D3DLIGHT9*>(data)); break;
         case kvSbKind::LightEnable: d.PutLightEnable(entry.index, BOOL(entry.value)); break;

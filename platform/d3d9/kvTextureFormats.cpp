@@ -16,6 +16,9 @@ static const kvFormatInfo kvTextureFormats[] = {
     {D3DFMT_X8B8G8R8, 4, 0, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, true, false},
     {D3DFMT_A8B8G8R8, 4, 0, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, false},
     {D3DFMT_G16R16, 4, 0, GL_RG16, GL_RG, GL_UNSIGNED_SHORT, true, true},
+    // 2_10_10_10_REV puts the first component in the low bits: blue for BGRA, red for RGBA.
+    {D3DFMT_A2R10G10B10, 4, 0, GL_RGB10_A2, GL_BGRA, GL_UNSIGNED_INT_2_10_10_10_REV, false, false},
+    {D3DFMT_A2B10G10R10, 4, 0, GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, false, false},
     {D3DFMT_DXT1, 0, 8, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, false, false},
     {D3DFMT_DXT2, 0, 16, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, false, false},
     {D3DFMT_DXT3, 0, 16, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, false, false},
@@ -29,6 +32,17 @@ const kvFormatInfo* kvFindTextureFormat(D3DFORMAT format)
         if (info.format == format)
             return &info;
     return nullptr;
+}
+
+uint32_t kvFullChainLevels(uint32_t width, uint32_t height)
+{
+    uint32_t levels = 1;
+    while (width > 1 || height > 1) {
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+        ++levels;
+    }
+    return levels;
 }
 
 int kvLevelPitch(const kvFormatInfo& info, int width)

@@ -33,3 +33,29 @@ int kvProcessThreadCount()
     CloseHandle(snapshot);
     return count;
 }
+
+std::FILE* kvProcessOpenInputPipe(const char* commandLine)
+{
+    return _popen(commandLine, "wb");
+}
+
+int kvProcessCloseInputPipe(std::FILE* pipe)
+{
+    return _pclose(pipe);
+}
+
+bool kvProcessFindProgram(const char* name)
+{
+    char found[MAX_PATH];
+    return SearchPathA(nullptr, name, ".exe", MAX_PATH, found, nullptr) > 0;
+}
+
+std::string kvProcessQuote(const char* text)
+{
+    // cmd.exe and the C runtime's argument parser both take a double-quoted word; a
+    // double quote inside it is escaped with a backslash.
+    std::string quoted = "\"";
+    for (const char* c = text; *c; ++c)
+        quoted += *c == '"' ? std::string("\\\"") : std::string(1, *c);
+    return quoted + "\"";
+}

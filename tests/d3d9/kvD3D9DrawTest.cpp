@@ -191,6 +191,74 @@ TEST_F(kvD3D9Device, PrimitiveTypesFromBuffersAndMemory)
     vb->Release();
 }
 
+// Indexed draws are checked against the stream, from the indices of the drawn range alone
+// and from the buffer's current contents (the layer summarises them once per Lock).
+TEST_F(kvD3D9Device, IndexedDrawsAreCheckedAgainstTheStream)
+{
+    PlainState();
+    const kvRhwColor quad[8] = {{0, 0, 0.5f, 1, kvRed},  {8, 0, 0.5f, 1, kvRed},  {0, 8, 0.5f, 1, kvRed},
+                                {8, 8, 0.5f, 1, kvRed},  {8, 8, 0.5f, 1, kvRed},  {16, 8, 0.5f, 1, kvRed},
+                                {8, 16, 0.5f, 1, kvRed}, {16, 16, 0.5f, 1, kvRed}};
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof quad, D3DUSAGE_WRITEONLY, kvRhwColorFvf, D3DPOOL_DEFAULT, &vb, nullptr),
+              D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+    std::memcpy(data, quad, sizeof quad);
+    vb->Unlock();
+    device->SetFVF(kvRhwColorFvf);
+    device->SetStreamSource(0, vb, 0, sizeof quad[0]);
+    constexpr UINT kIndices = 1000, kBad = 700;
+    for (const D3DFORMAT format : {D3DFMT_INDEX16, D3DFMT_INDEX32}) {
+        SCOPED_TRACE(format == D3DFMT_INDEX16 ? "16-bit indices" : "32-bit indices");
+        const UINT size = format == D3DFMT_INDEX16 ? 2 : 4;
+        IDirect3DIndexBuffer9* ib = nullptr;
+        ASSERT_EQ(device->CreateIndexBuffer(kIndices * size, D3DUSAGE_WRITEONLY, format, D3DPOOL_MANAGED, &ib, nullptr),
+                  D3D_OK);
+        // Indices 0-7 repeating; index kBad names a vertex far past the stream (beyond
+        // 16 bits for 32-bit indices, where it reads as 0 if taken for 16 bits).
+        auto fill = [&](uint32_t bad) {
+            ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+            for (UINT i = 0; i < kIndices; ++i) {
+                const uint32_t index = i == kBad ? bad : i % 8;
+                std::memcpy(static_cast<uint8_t*>(data) + i * size, &index, size);
+            }
+            ib->Unlock();
+        };
+        fill(format == D3DFMT_INDEX16 ? 100 : 0x10000);
+        device->SetIndices(ib);
+        struct Case {
+            INT base;
+            UINT start, triangles;
+            HRESULT expected;
+        };
+        const Case cases[] = {
+            {0, 0, 200, D3D_OK},              // the bad index lies after the range
+            {0, 702, 99, D3D_OK},             // and before it
+            {0, 690, 10, D3DERR_INVALIDCALL}, // inside a short range
+            {0, 0, 333, D3DERR_INVALIDCALL},  // inside a long one
+            {1, 0, 200, D3DERR_INVALIDCALL},  // index 7 + 1 is past the stream
+            {-1, 0, 200, D3DERR_INVALIDCALL}, // index 0 - 1 is before it
+            {0, 999, 1, D3DERR_INVALIDCALL},  // the range runs past the buffer
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, c.base, 0, 8, c.start, c.triangles), c.expected)
+                << "base " << c.base << ", from index " << c.start << ", " << c.triangles << " triangles";
+        // New contents are checked anew: the bad index moves into the first range, then goes.
+        fill(7);
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 0, 333), D3D_OK);
+        ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+        const uint32_t bad = 8;
+        std::memcpy(static_cast<uint8_t*>(data) + 300 * size, &bad, size);
+        ib->Unlock();
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 0, 200), D3DERR_INVALIDCALL);
+        device->SetIndices(nullptr);
+        ib->Release();
+    }
+    device->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
+}
+
 TEST_F(kvD3D9Device, CullModesRemoveTheirWinding)
 {
     struct Case {

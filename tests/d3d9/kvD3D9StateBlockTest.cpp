@@ -82,8 +82,14 @@ TEST_F(kvD3D9Device, WholeStateBlockRestoresEverything)
     device->SetLight(2, &light);
     device->LightEnable(2, TRUE);
     device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(64, D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &vb, nullptr), D3D_OK);
+    device->SetStreamSource(0, vb, 0, 24);
     IDirect3DStateBlock9* all = nullptr;
     ASSERT_EQ(device->CreateStateBlock(D3DSBT_ALL, &all), D3D_OK);
+    // The block holds what was bound: the application's reference and the binding may go.
+    device->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
 
     // What a line object changes before drawing, and more.
     const D3DMATRIX other = kvMatrixIdentity();
@@ -116,6 +122,24 @@ TEST_F(kvD3D9Device, WholeStateBlockRestoresEverything)
     EXPECT_TRUE(on);
     device->GetFVF(&value);
     EXPECT_EQ(value, DWORD(D3DFVF_XYZ | D3DFVF_NORMAL));
+    IDirect3DVertexBuffer9* stream = nullptr;
+    UINT offset = 1, stride = 0;
+    device->GetStreamSource(0, &stream, &offset, &stride);
+    EXPECT_EQ(stream, vb);
+    EXPECT_EQ(stride, 24u);
+    if (stream)
+        stream->Release();
+
+    // Capture takes the current state in place of the old: the buffer is no longer held.
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    ASSERT_EQ(all->Capture(), D3D_OK);
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    ASSERT_EQ(all->Apply(), D3D_OK);
+    device->GetRenderState(D3DRS_LIGHTING, &value);
+    EXPECT_EQ(value, DWORD(FALSE));
+    device->GetStreamSource(0, &stream, &offset, &stride);
+    EXPECT_EQ(stream, nullptr);
     all->Release();
 }
 

@@ -48,21 +48,66 @@ protected:
         ASSERT_EQ(surface->UnlockRect(), D3D_OK);
         surface->Release();
     }
-};
 
-TEST_F(kvD3D9Texture, EveryFormatDecodesToItsDocumentedColours)
-{
-    struct Case {
+    struct FormatCase {
         const char* name;
         D3DFORMAT format;
-        int bytes;                     // per texel; 0 for a 4x4 block given in block
+        int bytes;                      // per texel; 0 for a 4x4 block given in block
         std::array<uint32_t, 4> texels; // row 0, texels 0..3 (every row the same)
         std::array<uint8_t, 16> block;
         std::array<kvTexel, 4> expected;
         int tolerance;
     };
+
+    // Each case's 4x4 texture drawn over the target, point-sampled: its colour, then its
+    // alpha replicated, at the centre of each texel of row 0.
+    template <size_t N> void CheckFormats(const FormatCase (&cases)[N])
+    {
+        PlainState();
+        Filters(D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_NONE);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        for (const FormatCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            IDirect3DTexture9* texture = MakeTexture(4, 4, 1, 0, c.format);
+            ASSERT_NE(texture, nullptr);
+            if (c.bytes) {
+                uint8_t rows[4 * 16] = {};
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < 4; ++x)
+                        for (int b = 0; b < c.bytes; ++b)
+                            rows[y * 4 * c.bytes + x * c.bytes + b] = uint8_t(c.texels[x] >> (8 * b));
+                Fill(texture, 0, rows, 4 * c.bytes, 4);
+            } else {
+                Fill(texture, 0, c.block.data(), c.format == D3DFMT_DXT1 ? 8 : 16, 1);
+            }
+            device->SetTexture(0, texture);
+            for (bool alpha : {false, true}) {
+                ClearAll(0xFF000000);
+                device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE | (alpha ? D3DTA_ALPHAREPLICATE : 0));
+                DrawTextured(0, 0, 64, 64, 0, 0, 1, 1);
+                std::vector<uint32_t> pixels = ReadPixels();
+                for (int i = 0; i < 4; ++i) {
+                    const kvTexel& e = c.expected[i];
+                    uint32_t p = pixels[8 * kvTestSize + 8 + 16 * i];
+                    if (alpha)
+                        EXPECT_TRUE(kvNear(p, e.a, e.a, e.a, c.tolerance)) << "alpha of texel " << i;
+                    else
+                        EXPECT_TRUE(kvNear(p, e.r, e.g, e.b, c.tolerance)) << "texel " << i;
+                }
+            }
+            device->SetTexture(0, nullptr);
+            texture->Release();
+        }
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    }
+};
+
+TEST_F(kvD3D9Texture, EveryFormatDecodesToItsDocumentedColours)
+{
     const float h = 128.0f / 255, q = 64.0f / 255;
-    const Case cases[] = {
+    const FormatCase cases[] = {
         {"A8R8G8B8", D3DFMT_A8R8G8B8, 4, {0x80FF0000, 0xFF00FF00, 0x400000FF, 0xFF808080}, {},
          {{{1, 0, 0, h}, {0, 1, 0, 1}, {0, 0, 1, q}, {h, h, h, 1}}}, 2},
         {"X8R8G8B8", D3DFMT_X8R8G8B8, 4, {0x80FF0000, 0x0000FF00, 0x400000FF, 0x00808080}, {},
@@ -94,46 +139,21 @@ TEST_F(kvD3D9Texture, EveryFormatDecodesToItsDocumentedColours)
         {"DXT5", D3DFMT_DXT5, 0, {}, {0xFF, 0x00, 0x88, 0x0E, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0},
          {{{1, 0, 0, 1}, {0, 0, 1, 0}, {2.0f / 3, 0, 1.0f / 3, 6.0f / 7}, {1.0f / 3, 0, 2.0f / 3, 1.0f / 7}}}, 3},
     };
-    PlainState();
-    Filters(D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_NONE);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        IDirect3DTexture9* texture = MakeTexture(4, 4, 1, 0, c.format);
-        ASSERT_NE(texture, nullptr);
-        if (c.bytes) {
-            uint8_t rows[4 * 16] = {};
-            for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 4; ++x)
-                    for (int b = 0; b < c.bytes; ++b)
-                        rows[y * 4 * c.bytes + x * c.bytes + b] = uint8_t(c.texels[x] >> (8 * b));
-            Fill(texture, 0, rows, 4 * c.bytes, 4);
-        } else {
-            Fill(texture, 0, c.block.data(), c.format == D3DFMT_DXT1 ? 8 : 16, 1);
-        }
-        device->SetTexture(0, texture);
-        for (bool alpha : {false, true}) {
-            ClearAll(0xFF000000);
-            device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE | (alpha ? D3DTA_ALPHAREPLICATE : 0));
-            DrawTextured(0, 0, 64, 64, 0, 0, 1, 1);
-            std::vector<uint32_t> pixels = ReadPixels();
-            for (int i = 0; i < 4; ++i) {
-                const kvTexel& e = c.expected[i];
-                uint32_t p = pixels[8 * kvTestSize + 8 + 16 * i];
-                if (alpha)
-                    EXPECT_TRUE(kvNear(p, e.a, e.a, e.a, c.tolerance)) << "alpha of texel " << i;
-                else
-                    EXPECT_TRUE(kvNear(p, e.r, e.g, e.b, c.tolerance)) << "texel " << i;
-            }
-        }
-        device->SetTexture(0, nullptr);
-        texture->Release();
-    }
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    CheckFormats(cases);
 }
 
+// The 10-bit formats DDS files carry: two bits of alpha, ten of each colour.
+TEST_F(kvD3D9Texture, TenBitFormatsDecodeToTheirColours)
+{
+    const float half = 512.0f / 1023;
+    const FormatCase cases[] = {
+        {"A2R10G10B10", D3DFMT_A2R10G10B10, 4, {0xBFF00000, 0xC00FFC00, 0x400003FF, 0x20080200}, {},
+         {{{1, 0, 0, 2.0f / 3}, {0, 1, 0, 1}, {0, 0, 1, 1.0f / 3}, {half, half, half, 0}}}, 2},
+        {"A2B10G10R10", D3DFMT_A2B10G10R10, 4, {0x800003FF, 0xC00FFC00, 0x7FF00000, 0x20080200}, {},
+         {{{1, 0, 0, 2.0f / 3}, {0, 1, 0, 1}, {0, 0, 1, 1.0f / 3}, {half, half, half, 0}}}, 2},
+    };
+    CheckFormats(cases);
+}
 TEST_F(kvD3D9Texture, AddressModesWrapClampMirrorAndBorder)
 {
     const uint32_t texels[2] = {0xFFFF0000, 0xFF00FF00};
@@ -240,6 +260,20 @@ TEST_F(kvD3D9Texture, MipLevelsGivenAndGenerated)
     device->SetTexture(0, nullptr);
     generated->Release();
     chain->Release();
+}
+
+TEST_F(kvD3D9Texture, MoreLevelsThanTheChainAreRefused)
+{
+    // Three levels for 4 x 4, four for 8 x 2.
+    IDirect3DTexture9* tooMany = nullptr;
+    EXPECT_EQ(device->CreateTexture(4, 4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tooMany, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->CreateTexture(8, 2, 5, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &tooMany, nullptr), D3DERR_INVALIDCALL);
+    ASSERT_EQ(tooMany, nullptr);
+    IDirect3DTexture9* whole = MakeTexture(8, 2, 4, 0, D3DFMT_A8R8G8B8);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->GetLevelCount(), 4u);
+    whole->Release();
 }
 
 } // namespace

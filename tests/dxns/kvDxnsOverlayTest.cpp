@@ -121,6 +121,41 @@ TEST_F(kvDxnsOverlayTest, AFilledPictureCoversTheViewportWithItsTexture)
     EXPECT_EQ(state, DWORD(D3DTEXF_LINEAR));
 }
 
+// A 5 x 5 DXT picture has 2 x 2 blocks: the last column and row of texels lie in blocks of
+// their own, which the bitmap holds and the upload copies.
+TEST_F(kvDxnsOverlayTest, DxtPicturesWithPartialBlocksDrawTheirLastColumnAndRow)
+{
+    AddCamera(50);
+    // One solid colour per block (both end points alike, every index 0), 565 colours.
+    const uint16_t colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    const uint32_t expected[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    for (const uint32_t format : {kvFmtDXT1, kvFmtDXT5}) {
+        SCOPED_TRACE(format == kvFmtDXT1 ? "DXT1" : "DXT5");
+        auto* bitmap = static_cast<kvcBitmap*>(CreateObject(kvClassBitmap));
+        bitmap->width = bitmap->height = 5;
+        bitmap->format = format;
+        bitmap->mipCount = 1;
+        for (const uint16_t colour : colours) {
+            if (format == kvFmtDXT5) {
+                const uint8_t opaque[8] = {255, 255, 0, 0, 0, 0, 0, 0};
+                bitmap->bytes.AppendBytes(opaque, 8);
+            }
+            const uint8_t block[8] = {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour), uint8_t(colour >> 8),
+                                      0, 0, 0, 0};
+            bitmap->bytes.AppendBytes(block, 8);
+        }
+        AddPicture(Texture(bitmap), kvFrameBlend | kvFrameAlignTop, {0, 0, 0, 1, 1, 0});
+        ASSERT_EQ(CreateDeviceObjectsLocked(scene, nullptr), 0);
+        DrawFrame();
+        // Texels of 12.8 pixels: texel 3 is the first block's, texel 4 the next one's.
+        EXPECT_EQ(Pixel(45, 8), expected[0]);
+        EXPECT_EQ(Pixel(58, 8), expected[1]);
+        EXPECT_EQ(Pixel(8, 58), expected[2]);
+        EXPECT_EQ(Pixel(58, 58), expected[3]);
+        scene->frames.RemoveAt(scene->frames.Count() - 1);
+    }
+}
+
 TEST_F(kvDxnsOverlayTest, PicturesArePlacedByTheirAlignment)
 {
     // A 16 x 8 white texture at its own size anchored at the middle (32, 32), or a

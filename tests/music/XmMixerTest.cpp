@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,6 +25,35 @@ TEST(XmRenderBlock, PlaysANoteAtItsVolumeAndRecordsThePosition)
     // Each chunk between ticks adds its truncated milliseconds: 20 + 0 + 19 + 0.
     EXPECT_EQ(XmBlockInfos[1].elapsedMilliseconds, 39);
     XmStop();
+}
+
+// The steady left and right output of a flat note played with panning effect 8xx.
+std::pair<int, int> StereoOfPanning(uint8_t panning)
+{
+    XmTestModule m;
+    m.patterns.emplace_back(64, 1);
+    m.patterns[0].At(0, 0) = {49, 1, 0, 0x08, panning};
+    m.instruments.push_back(XmTestFlatInstrument(1000, 10000));
+    XmTestSong s(m);
+    EXPECT_TRUE(s.StartRender());
+    std::vector<int16_t> out = s.Render(1);
+    XmStop();
+    return {out[2 * 400], out[2 * 400 + 1]};
+}
+
+TEST(XmRenderBlock, PanningZeroIsLeftAndASweepMovesTheNoteToTheRight)
+{
+    EXPECT_EQ(StereoOfPanning(0), std::make_pair(10000 * 127 / 255, 0));
+    EXPECT_EQ(StereoOfPanning(255), std::make_pair(0, 10000 * 127 / 255));
+    std::pair<int, int> previous = StereoOfPanning(0);
+    for (int step = 16; step <= 256; step += 16) {
+        int panning = std::min(step, 255);
+        std::pair<int, int> now = StereoOfPanning(uint8_t(panning));
+        EXPECT_LT(now.first, previous.first) << panning;
+        EXPECT_GT(now.second, previous.second) << panning;
+        EXPECT_EQ(now.first > now.second, panning < 128) << panning;
+        previous = now;
+    }
 }
 
 // A sample made by hand: values 1000 * (i + 1), the padding and guard as the loader

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <kvWaveOut.h>
+#include <kvPlatform.h>
 #include <kvProcess.h>
+
+#include <atomic>
 
 #include <cstdio>
 #include <fstream>
@@ -106,6 +109,10 @@ TEST_F(XmOutputFixture, CaptureHearsExactlyWhatTheRendererMade)
         heard += frameStep;
         ASSERT_EQ(XmGetPlayingPosition(), reference.records[heard / 884].position) << heard;
     }
+    // The ring before the start, then one block each time the device left one; none late.
+    XmOutputStats stats = XmGetOutputStats();
+    EXPECT_EQ(stats.blocksRendered, 100 + heard / 884);
+    EXPECT_EQ(stats.blocksLate, 0u);
     XmStop();
     std::vector<int16_t> captured = ReadWav(path);
     ASSERT_EQ(captured.size(), size_t(heard) * 2);
@@ -210,6 +217,125 @@ TEST_F(XmOutputFixture, NoDeviceNoSongOrNoStreamMeansNoStart)
     EXPECT_FALSE(Start());
     XmStream = saved;
     EXPECT_TRUE(Start());
+}
+
+// 64 positions of two rows at speed 1: a position lasts 1764 frames (two blocks), so the
+// ring holds 50 positions and a record read a lap early is 50 positions ahead.
+XmTestModule ManyPositionSong()
+{
+    XmTestModule m;
+    m.speed = 1;
+    m.orders.clear();
+    for (int p = 0; p < 64; ++p)
+        m.orders.push_back(uint8_t(p));
+    for (int p = 0; p < 64; ++p) {
+        m.patterns.emplace_back(2, 1);
+        m.patterns[p].At(0, 0) = {uint8_t(25 + p % 48), 1, 0, 0, 0};
+    }
+    m.instruments.push_back(XmTestFlatInstrument(64, 9000));
+    return m;
+}
+
+// Renders block after block as the output thread does when it catches up, each after the
+// poller has asked twice since the last one: between two queries at most one block is
+// rendered, so the heard position may stay or move on by one, never jump.
+struct XmPacedRenderer {
+    std::atomic<uint64_t> polls{0};
+    std::atomic<bool> done{false};
+    int blocks = 0;
+
+    static void Run(void* argument)
+    {
+        auto* self = static_cast<XmPacedRenderer*>(argument);
+        for (int b = 0; b < self->blocks; ++b) {
+            XmRenderBlock();
+            uint64_t seen = self->polls.load();
+            while (self->polls.load() < seen + 2)
+                kvPlatformSleep(0);
+        }
+        self->done.store(true);
+    }
+};
+
+TEST(XmPlayingPosition, NeverRunsAheadWhileBlocksAreRendered)
+{
+    XmTestSong song(ManyPositionSong());
+    ASSERT_TRUE(song.StartRender());
+    XmPacedRenderer renderer;
+    renderer.blocks = 2000;
+    kvThread* thread = kvThreadStart(XmPacedRenderer::Run, &renderer, kvThreadPriority::Normal);
+    ASSERT_NE(thread, nullptr);
+    int last = XmGetPlayingPosition();
+    int excursions = 0, moves = 0;
+    while (!renderer.done.load()) {
+        int now = XmGetPlayingPosition();
+        int ahead = (now - last + 64) % 64;
+        excursions += ahead > 1;
+        moves += ahead == 1;
+        last = now;
+        renderer.polls.fetch_add(1);
+    }
+    kvThreadJoin(thread);
+    XmStop();
+    EXPECT_EQ(excursions, 0);
+    EXPECT_GE(moves, 900); // 2000 blocks, two per position
+}
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool XmThreadSanitizer = true;
+#else
+constexpr bool XmThreadSanitizer = false;
+#endif
+
+// Holds the output thread up for longer than the ring lasts, once, when armed.
+std::atomic<bool> XmStallArmed;
+
+void XmStallingTick(XmSong* song)
+{
+    if (XmStallArmed.exchange(false))
+        kvPlatformSleep(2100);
+    XmTick(song);
+}
+
+TEST(XmOutputStats, AThreadHeldUpForMoreThanTheRingRendersLateBlocks)
+{
+    // A late block is written while the device may be reading it: that is what late means,
+    // and ThreadSanitizer rightly calls it a race.
+    if (XmThreadSanitizer)
+        GTEST_SKIP() << "races by design";
+    // SDL's dummy driver plays at real-time pace without sound hardware; builds without
+    // such a device skip.
+    kvWaveOutSelect(kvWaveOutBackend::Default, nullptr);
+    kvProcessSetEnvironment("SDL_AUDIODRIVER", "dummy");
+    XmTestSong song(ManyPositionSong());
+    song.song->tickHandler = XmStallingTick;
+    XmCurrentSong = song.song;
+    bool started = XmStart();
+    kvProcessSetEnvironment("SDL_AUDIODRIVER", nullptr);
+    if (!started)
+        GTEST_SKIP() << "no sound device";
+    kvPlatformSleep(300);
+    XmOutputStats before = XmGetOutputStats();
+    EXPECT_GT(before.blocksRendered, 100u);
+    EXPECT_EQ(before.blocksLate, 0u);
+    XmStallArmed.store(true);
+    // The device goes on through the whole ring while the thread sleeps and plays a lap of
+    // old sound before the thread, rendering each block as the device leaves it, is a ring
+    // ahead again (about 4.2 s after the stall began). Then blocks are rendered and none is
+    // late any more.
+    XmOutputStats last = XmGetOutputStats();
+    bool recovered = false;
+    for (int wait = 0; wait < 40 && !recovered; ++wait) {
+        kvPlatformSleep(400);
+        XmOutputStats now = XmGetOutputStats();
+        recovered = now.blocksLate == last.blocksLate && now.blocksLate > 0 &&
+                    now.blocksRendered >= last.blocksRendered + 10;
+        last = now;
+    }
+    XmStop();
+    EXPECT_TRUE(recovered);
+    EXPECT_GE(last.blocksLate, 50u);
+    EXPECT_LE(last.blocksLate, 2u * XmBlockCount);
 }
 
 TEST(XmWaveOut, BackEndComesFromTheEnvironmentUnlessChosen)

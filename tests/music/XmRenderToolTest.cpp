@@ -88,24 +88,65 @@ TEST_F(XmRenderTool, SecondsAndLoopsSetTheLength)
     EXPECT_EQ(ReadText(wav).size(), 44u + 3 * 2 * 7056 * 4);
 }
 
+TEST_F(XmRenderTool, AReturnToAnyRowPlayedIsALoop)
+{
+    // Each row lasts 2 ticks of 882 frames.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> orders;
+        std::vector<std::pair<int, XmTestCell>> effects; // (row, effect) in the last position
+        int rowsPlayed;
+        const char* loop;
+    } cases[] = {
+        {"one position", {0}, {}, 4, "loop: back to position 0, row 0 at 0.160 s"},
+        {"jump to the position playing", {0, 1}, {{1, {0, 0, 0, 0x0B, 1}}}, 6,
+         "loop: back to position 1, row 0 at 0.240 s"},
+        {"a pattern loop repeats rows without looping the song", {0},
+         {{0, {0, 0, 0, 0x0E, 0x60}}, {1, {0, 0, 0, 0x0E, 0x62}}}, 8, "loop: back to position 0, row 0 at 0.320 s"},
+    };
+    for (const Case& c : cases) {
+        XmTestModule m = TwoPositionSong();
+        m.orders = c.orders;
+        XmTestPattern& target = m.patterns[c.orders.size() - 1];
+        for (const auto& [row, cell] : c.effects) {
+            target.At(row, 0).effect = cell.effect;
+            target.At(row, 0).parameter = cell.parameter;
+        }
+        WriteSong(m.Build());
+        XmToolRun run = Run(song + " " + wav);
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_NE(run.out.find(c.loop), std::string::npos) << c.name << ": " << run.out;
+        EXPECT_EQ(ReadText(wav).size(), 44u + size_t(c.rowsPlayed) * 2 * 882 * 4) << c.name;
+    }
+}
+
 TEST_F(XmRenderTool, BadInputIsOneClearErrorLine)
 {
     std::vector<uint8_t> damaged = TwoPositionSong().Build();
     damaged.resize(300);
     WriteSong(damaged);
-    const std::pair<std::string, std::string> cases[] = {
-        {song + " " + wav, "not an XM module, or damaged"},
-        {XmTempPath("missing.xm") + " " + wav, "cannot read"},
-        {song, "needs SONG.xm and OUT.wav"},
-        {song + " " + wav + " --seconds -1", "--seconds needs a positive number"},
-        {song + " " + wav + " --frobnicate", "unknown option"},
+    struct Case {
+        std::string args, message;
+        int status; // 1 a failure, 2 bad usage
     };
-    for (const auto& [args, message] : cases) {
-        XmToolRun run = Run(args);
-        EXPECT_EQ(run.status, 1) << args;
-        EXPECT_NE(run.err.find(message), std::string::npos) << args << ": " << run.err;
+    const Case cases[] = {
+        {song + " " + wav, "not an XM module, or damaged", 1},
+        {XmTempPath("missing.xm") + " " + wav, "cannot read", 1},
+        {song, "needs SONG.xm and OUT.wav", 2},
+        {song + " " + wav + " --seconds -1", "--seconds needs a positive number", 2},
+        {song + " " + wav + " --frobnicate", "unknown option", 2},
+    };
+    for (const Case& c : cases) {
+        XmToolRun run = Run(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
+    WriteSong(TwoPositionSong().Build());
+    std::string unwritable = XmTempPath("no_such_folder/out.wav");
+    XmToolRun run = Run(song + " " + unwritable);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot create " + unwritable), std::string::npos) << run.err;
     XmToolRun help = Run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: xmrender"), std::string::npos);
@@ -118,7 +159,7 @@ TEST_F(XmRenderTool, PlayWithoutADeviceFailsClearly)
     XmToolRun run = Run("--play " + song);
     kvProcessSetEnvironment("KV_WAVEOUT", nullptr);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot open the sound device"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot open the sound device none (no device)"), std::string::npos) << run.err;
 }
 
 TEST_F(XmRenderTool, PlayRunsUntilTheSongLoops)

@@ -400,13 +400,13 @@ TEST_F(XmChannelFixture, PanningSetsTheTargetsAndTheEnvelopeMovesIt)
 {
     Instrument().panningEnvelope.points = {{0, 32}, {2, 64}};
     Instrument().panningEnvelope.type = XmEnvelopeOn;
-    Cell(0) = {49, 1, 0, 0x08, 0xFF};   // panning 255: all to the left
+    Cell(0) = {49, 1, 0, 0x08, 0xFF};   // panning 255: all to the right
     Cell(1) = {0, 0, 0xC4, 0, 0};       // volume column panning 64
     Start();
     Ticks(1);
     EXPECT_EQ(Voice().panning, 255);
-    EXPECT_EQ(Voice().leftTarget, 127);
-    EXPECT_EQ(Voice().rightTarget, 0);
+    EXPECT_EQ(Voice().leftTarget, 0);
+    EXPECT_EQ(Voice().rightTarget, 127);
     Ticks(6);
     // 64 + ((128 - |64 - 128|) / 32) x (64 - 32): the envelope has reached its top.
     EXPECT_EQ(Channel().panningEnvelope.output, 64);

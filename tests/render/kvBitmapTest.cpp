@@ -46,6 +46,9 @@ TEST_F(BitmapTest, LevelGeometryFollowsTheFormat)
         {kvFmtDXT1, 4, 4, 3, {8, 8, 8}},
         {kvFmtDXT5, 2, 2, 1, {16}},
         {kvFmtDXT3, 16, 8, 2, {128, 32}},
+        // Partial blocks at the edges are whole ones, on every level.
+        {kvFmtDXT1, 5, 5, 3, {32, 8, 8}},
+        {kvFmtDXT5, 12, 12, 2, {144, 64}},
         {kvFmtR5G6B5, 3, 5, 0, {30}},
         {kvFmtR8G8B8, 5, 1, 0, {15}},
         {kvFmtA32B32G32R32F, 2, 2, 0, {64}},

@@ -28,16 +28,19 @@ TEST_F(Song, StartsAsTheShowExpects)
     EXPECT_EQ(module_.orders.size(), 12u);
     EXPECT_EQ(module_.restart, 0);
     EXPECT_EQ(module_.speed, 7);
-    EXPECT_EQ(module_.bpm, 140);
     EXPECT_TRUE(module_.linear);
-    EXPECT_EQ(module_.channels, 12);
+    EXPECT_EQ(module_.channels, 16);
 }
 
-TEST_F(Song, TimelineMeetsTheFadeAndTheRestart)
+// The show cuts from its first camera to the second at frame 360 of its 30 fps clock, on
+// the drop; its final picture stands from frame 1500 while the final hit rings.
+TEST_F(Song, TimelineMeetsTheCutTheFadeAndTheRestart)
 {
     const XmcTimeline t = XmcComputeTimeline(module_);
     for (size_t i = 1; i < t.entered.size(); ++i)
         EXPECT_GT(t.entered[i], t.entered[i - 1]) << "position " << i;
+    EXPECT_NEAR(t.entered[2], 12.0, 1e-9);
+    EXPECT_NEAR(t.entered[10], 50.0, 0.05);
     EXPECT_NEAR(t.entered[11], 51.8, 0.2);
     EXPECT_EQ(t.wrapPosition, 0);
     EXPECT_NEAR(t.wrapped, 53.6, 0.2);

@@ -64,6 +64,28 @@ TEST(XmcSynth, ForwardLoopHoldsWholeCyclesOfTheSettledWave)
     EXPECT_NE(s.data[size_t(s.loopStart)], s.data[size_t(s.loopStart) + 64]);
 }
 
+// Oscillators detuned by whole cycles over the loop beat without a seam: the step from the
+// loop's last frame back to its first is no bigger than the steps inside the loop.
+TEST(XmcSynth, DetunedForwardLoopHasNoSeam)
+{
+    XmcPatch p;
+    p.period = 128;
+    p.harmonics = 20;
+    p.detune = {0, -7813, 7813};  // 127, 128 and 129 cycles in 128 periods
+    p.loop = kXmcLoopForward;
+    p.attackMs = 20;
+    p.loopPeriods = 128;
+    XmcSample s;
+    ASSERT_EQ(XmcSynthesize(p, s), 0);
+    ASSERT_EQ(s.loopLength, 128 * 128);
+    const size_t start = size_t(s.loopStart), end = start + size_t(s.loopLength);
+    int largest = 0;
+    for (size_t i = start + 1; i < end; ++i)
+        largest = std::max(largest, std::abs(s.data[i] - s.data[i - 1]));
+    EXPECT_LE(std::abs(s.data[start] - s.data[end - 1]), largest);
+    EXPECT_GT(largest, 0);
+}
+
 TEST(XmcSynth, PingPongLoopRunsToTheEnd)
 {
     XmcPatch p;
@@ -98,6 +120,27 @@ TEST(XmcSynth, DrumsEndOnSilenceAtTheirRate)
     EXPECT_NEAR(Peak(s), 32767 * 80 / 100, 1);
     p.rate = 22050;
     EXPECT_EQ(XmcSynthesize(p, s), -1);
+}
+
+// A clap: three bursts 10 ms apart, each starting loud after the previous one has died.
+TEST(XmcSynth, NoiseBurstsRestartTheLevel)
+{
+    XmcPatch p;
+    p.drum = true;
+    p.rate = 33452;
+    p.lengthMs = 100;
+    p.noise = {100, 0, 40, 0, 0, 3, 10};
+    XmcSample s;
+    ASSERT_EQ(XmcSynthesize(p, s), 0);
+    auto loudness = [&s](size_t from) {
+        long sum = 0;
+        for (size_t i = from; i < from + 30; ++i)
+            sum += std::abs(int(s.data[i]));
+        return sum;
+    };
+    const size_t spacing = 10 * 33452 / 1000;
+    for (size_t burst = 1; burst <= 2; ++burst)
+        EXPECT_GT(loudness(burst * spacing), 5 * loudness(burst * spacing - 30)) << burst;
 }
 
 TEST(XmcSynth, EightBitSamplesHoldWholeBytes)

@@ -34,6 +34,16 @@ TEST(XmcTimeline, RowsSpeedsAndTempo)
     const XmcTimeline t = XmcComputeTimeline(m);
     EXPECT_NEAR(t.entered[1], (2 * 882 + 3 * 3 * 882) / 44100.0, 1e-9);
     EXPECT_NEAR(t.entered[2] - t.entered[1], 4 * 3 * 787 / 44100.0, 1e-9);
+
+    // Every row played, with its start, its tick and where it lies in the song.
+    ASSERT_EQ(t.rows.size(), 12u);
+    EXPECT_NEAR(t.rows[1].seconds, kRow, 1e-9);
+    EXPECT_EQ(t.rows[1].ticks, 3);
+    EXPECT_NEAR(t.rows[4].seconds, t.entered[1], 1e-9);
+    EXPECT_NEAR(t.rows[4].tickSeconds, 787 / 44100.0, 1e-9);
+    EXPECT_EQ(t.rows[6].position, 1);
+    EXPECT_EQ(t.rows[6].pattern, 1);
+    EXPECT_EQ(t.rows[6].row, 2);
 }
 
 TEST(XmcTimeline, BreaksJumpsAndDelays)
@@ -47,6 +57,10 @@ TEST(XmcTimeline, BreaksJumpsAndDelays)
     EXPECT_NEAR(t.wrapped, 6 * kRow, 1e-9);
     EXPECT_EQ(t.wrapPosition, 0);
     EXPECT_LT(t.entered[2], 0);
+    ASSERT_EQ(t.rows.size(), 4u);
+    EXPECT_EQ(t.rows[0].ticks, 6);
+    EXPECT_EQ(t.rows[2].row, 2);
+    EXPECT_EQ(t.rows[2].position, 1);
 
     m = ThreePositions();
     m.restart = 1;

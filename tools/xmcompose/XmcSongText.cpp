@@ -285,9 +285,11 @@ bool ApplyLine(const Line& line, XmcInstrumentText& t, std::string& error)
             && b.Int("from", 1, 20000, p.sweep.fromHz) && b.Int("to", 1, 20000, p.sweep.toHz)
             && b.Int("time", 0, 10000, p.sweep.sweepMs) && b.Int("decay", 0, 10000, p.sweep.decayMs);
     if (k == "noise")
-        return b.Only({"level", "attack", "decay", "lowpass", "highpass"}) && b.Int("level", 0, 100, p.noise.level)
-            && b.Int("attack", 0, 1000, p.noise.attackMs) && b.Int("decay", 0, 10000, p.noise.decayMs)
-            && b.Int("lowpass", 0, 20000, p.noise.lowpassHz) && b.Int("highpass", 0, 20000, p.noise.highpassHz);
+        return b.Only({"level", "attack", "decay", "lowpass", "highpass", "bursts", "spacing"})
+            && b.Int("level", 0, 100, p.noise.level) && b.Int("attack", 0, 10000, p.noise.attackMs)
+            && b.Int("decay", 0, 10000, p.noise.decayMs) && b.Int("lowpass", 0, 20000, p.noise.lowpassHz)
+            && b.Int("highpass", 0, 20000, p.noise.highpassHz) && b.Int("bursts", 1, 8, p.noise.bursts)
+            && b.Int("spacing", 0, 100, p.noise.spacingMs);
     if (k == "tone") {
         int wave = int(p.wave);
         p.drum = false;
@@ -319,7 +321,7 @@ bool ApplyLine(const Line& line, XmcInstrumentText& t, std::string& error)
             return b.Bad("loop is 'forward attack=MS periods=N' or 'pingpong start=MS'");
         p.loop = line.words[0] == "forward" ? kXmcLoopForward : kXmcLoopPingPong;
         return b.Only({"attack", "periods", "start"}) && b.Int("attack", 0, 20000, p.attackMs)
-            && b.Int("periods", 1, 64, p.loopPeriods) && b.Int("start", 0, 20000, p.loopStartMs);
+            && b.Int("periods", 1, 256, p.loopPeriods) && b.Int("start", 0, 20000, p.loopStartMs);
     }
     if (k == "sample")
         return b.Only({"volume", "panning"}) && b.Narrow("volume", 0, 64, in.samples[0].volume)

@@ -116,6 +116,8 @@ void RenderDrum(const XmcPatch& p, std::vector<int64_t>& out)
     Noise noise(p.seed);
     Decay noiseLevel(z.decayMs, p.rate);
     const int64_t attack = Frames(z.attackMs, p.rate);
+    const int64_t spacing = std::max<int64_t>(1, Frames(z.spacingMs, p.rate));
+    const int64_t burstEnd = z.spacingMs > 0 ? spacing * (z.bursts - 1) : 0;
     const int64_t hp = z.highpassHz ? OnePole(z.highpassHz, p.rate) : 0;
     const int64_t lp = z.lowpassHz ? OnePole(z.lowpassHz, p.rate) : kOne;
     int64_t hpState = 0, lp1 = 0, lp2 = 0;
@@ -134,8 +136,10 @@ void RenderDrum(const XmcPatch& p, std::vector<int64_t>& out)
             lp1 += ((x - lp1) * lp) >> 30;
             lp2 += ((lp1 - lp2) * lp) >> 30;
             int64_t level = Percent(z.level);
-            if (i < attack)
-                level = level * i / attack;
+            if (i < burstEnd)
+                level = level * (spacing - i % spacing) / spacing;
+            else if (i - burstEnd < attack)
+                level = level * (i - burstEnd) / attack;
             else
                 level = (level * noiseLevel.Next()) >> 30;
             v += (lp2 * level) >> 30;

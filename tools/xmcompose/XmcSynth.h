@@ -15,10 +15,12 @@ struct XmcSweepLayer {
 };
 
 // White noise through a one-pole high-pass and a two-pole low-pass (0 Hz: no filter),
-// decaying exponentially after a linear attack.
+// decaying exponentially after a linear attack. A hand clap is several quick bursts
+// before that: each of the first bursts - 1 falls linearly to silence over spacingMs.
 struct XmcNoiseLayer {
     int level = 0;  // percent; 0 leaves the layer out
     int attackMs = 0, decayMs = 0, lowpassHz = 0, highpassHz = 0;
+    int bursts = 1, spacingMs = 0;
 };
 
 // An extra sine partial of a tone at ratio / 1000000 of the base pitch.

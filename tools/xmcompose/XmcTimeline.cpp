@@ -48,6 +48,8 @@ XmcTimeline XmcComputeTimeline(const XmcModule& m)
                 break;
             }
         }
+        t.rows.push_back({double(frames) / kRate, double(tickFrames) / kRate, speed + delay, position,
+            m.orders[size_t(position)], row});
         frames += (long long)(speed + delay) * tickFrames;
         if (nextRow < 0) {
             nextRow = row + 1;

@@ -1,0 +1,246 @@
+#include "kvCommandLine.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool ParseInt(const char* text, long low, long high, int32_t& value)
+{
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < low || parsed > high)
+        return false;
+    value = int32_t(parsed);
+    return true;
+}
+
+// "WxH" followed by exactly `tail` (empty, or "x32" as --list-modes prints it).
+bool ParseSize(const char* text, const char* tail, int32_t& width, int32_t& height)
+{
+    char* end = nullptr;
+    const long w = std::strtol(text, &end, 10);
+    if (end == text || *end != 'x')
+        return false;
+    const char* rest = end + 1;
+    const long h = std::strtol(rest, &end, 10);
+    if (end == rest || std::strcmp(end, tail) != 0 || w <= 0 || h <= 0 || w > 16384 || h > 16384)
+        return false;
+    width = int32_t(w);
+    height = int32_t(h);
+    return true;
+}
+
+bool StoreFrames(kvDemoOptions& options, const char* value)
+{
+    return ParseInt(value, 0, INT32_MAX, options.frames);
+}
+
+bool StoreListModes(kvDemoOptions& options, const char*)
+{
+    options.listModes = true;
+    return true;
+}
+
+bool StoreWindow(kvDemoOptions& options, const char*)
+{
+    options.windowed = true;
+    options.dialog = false;
+    return true;
+}
+
+bool StoreNoSound(kvDemoOptions& options, const char*)
+{
+    options.sound = false;
+    options.dialog = false;
+    return true;
+}
+
+bool StoreOffscreen(kvDemoOptions& options, const char*)
+{
+    options.offscreen = true;
+    options.dialog = false;
+    return true;
+}
+
+bool StoreStats(kvDemoOptions& options, const char*)
+{
+    options.stats = true;
+    return true;
+}
+
+bool StoreModeOption(kvDemoOptions& options, const char* value)
+{
+    options.dialog = false;
+    return kvParseMode(value, options);
+}
+
+bool StoreNoDialog(kvDemoOptions& options, const char*)
+{
+    options.dialog = false;
+    return true;
+}
+
+bool StoreCapture(kvDemoOptions& options, const char* value)
+{
+    if (!*value)
+        return false;
+    options.capturePath = value;
+    options.dialog = false;
+    return true;
+}
+
+bool StoreFps(kvDemoOptions& options, const char* value)
+{
+    return ParseInt(value, 1, 1000, options.captureFps);
+}
+
+bool StoreSeconds(kvDemoOptions& options, const char* value)
+{
+    char* end = nullptr;
+    const double seconds = std::strtod(value, &end);
+    if (end == value || *end != '\0' || !(seconds > 0 && seconds <= 24 * 3600))
+        return false;
+    options.captureSeconds = seconds;
+    return true;
+}
+
+bool StoreSnapshotOutput(kvDemoOptions& options, const char* word)
+{
+    const size_t length = std::strlen(word);
+    if (options.capturePath || length < 4 || std::strcmp(word + length - 4, ".png") != 0)
+        return false;
+    options.capturePath = word;
+    return true;
+}
+
+const kvOption kvModeOption = {"--mode", "N|WxH|WxHx32",
+                               "display mode by index into --list-modes (0 = smallest), by size or as listed",
+                               StoreModeOption};
+const kvOption kvStatsOption = {"--stats", nullptr,
+                                "print what the show did at the end (frames, draw calls, programs, uploads)",
+                                StoreStats};
+
+const kvOption kvDemoOptionTable[] = {
+    kvModeOption,
+    {"--list-modes", nullptr, "print the display modes and end", StoreListModes},
+    {"--window", nullptr, "run in a window of the mode's size", StoreWindow},
+    {"--no-sound", nullptr, "play the song muted (the timeline keeps its cuts)", StoreNoSound},
+    {"--offscreen", nullptr, "draw without a display (no window, no keyboard)", StoreOffscreen},
+    {"--no-dialog", nullptr, "start with the defaults, without the setup dialog", StoreNoDialog},
+    {"--frames", "N", "end after N frames", StoreFrames},
+    {"--capture", "OUT",
+     "capture the show offscreen to OUT.mp4 or .mkv (needs ffmpeg), OUT.png (the last frame) or the folder OUT "
+     "(PNG frames, sound.wav)",
+     StoreCapture},
+    {"--fps", "N", "frames per second of a capture (default 60)", StoreFps},
+    {"--seconds", "S", "length of a capture (default: one pass of the song)", StoreSeconds},
+    kvStatsOption,
+};
+
+const kvOption kvSnapshotOptionTable[] = {
+    {"--frames", "N", "draw N frames (default 60) and keep the last", StoreFrames},
+    {"--fps", "N", "frames per second of the show's time (default 60)", StoreFps},
+    kvModeOption,
+    kvStatsOption,
+};
+
+void PrintHelp(const kvProgramCommandLine& line, std::FILE* out)
+{
+    std::fprintf(out, "usage: %s %s\n%s\n", line.program, line.synopsis, line.description);
+    for (int i = 0; i < line.optionCount; ++i) {
+        const kvOption& option = line.options[i];
+        char left[64];
+        std::snprintf(left, sizeof left, "%s%s%s", option.name, option.valueForm ? " " : "",
+                      option.valueForm ? option.valueForm : "");
+        std::fprintf(out, "  %-22s %s\n", left, option.help);
+    }
+    std::fprintf(out, "  %-22s %s\n", "--help", "show this text");
+}
+
+int UsageError(const kvProgramCommandLine& line, std::FILE* err)
+{
+    std::fprintf(err, "usage: %s %s (see --help)\n", line.program, line.synopsis);
+    return kvExitUsage;
+}
+
+const kvOption* FindOption(const kvProgramCommandLine& line, const char* name)
+{
+    for (int i = 0; i < line.optionCount; ++i)
+        if (std::strcmp(line.options[i].name, name) == 0)
+            return &line.options[i];
+    return nullptr;
+}
+
+} // namespace
+
+bool kvParseMode(const char* text, kvDemoOptions& options)
+{
+    int32_t width = 0, height = 0;
+    if (ParseSize(text, "", width, height) || ParseSize(text, "x32", width, height)) {
+        options.modeWidth = width;
+        options.modeHeight = height;
+        return true;
+    }
+    if (!ParseInt(text, 0, INT32_MAX, options.modeIndex))
+        return false;
+    options.modeWidth = options.modeHeight = 0;
+    return true;
+}
+
+const kvProgramCommandLine& kvDemoCommandLine()
+{
+    static const kvProgramCommandLine line = {
+        "glimmerdrop", "[options]",
+        "Shows the Quorvex Glimmerdrop demo in full screen until Escape is pressed, or captures it to a file.",
+        kvDemoOptionTable, int(sizeof kvDemoOptionTable / sizeof kvDemoOptionTable[0]), nullptr};
+    return line;
+}
+
+const kvProgramCommandLine& kvSnapshotCommandLine()
+{
+    static const kvProgramCommandLine line = {
+        "kvsnapshot", "[options] OUT.png",
+        "Draws the show offscreen at a fixed frame rate, the song advancing with it, and writes the last frame "
+        "as a PNG (default size 640x480).",
+        kvSnapshotOptionTable, int(sizeof kvSnapshotOptionTable / sizeof kvSnapshotOptionTable[0]),
+        StoreSnapshotOutput};
+    return line;
+}
+
+int kvParseCommandLine(const kvProgramCommandLine& line, int argc, const char* const* argv,
+                       kvDemoOptions& options, std::FILE* out, std::FILE* err)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (std::strcmp(word, "--help") == 0) {
+            PrintHelp(line, out);
+            return kvExitSuccess;
+        }
+        const kvOption* option = FindOption(line, word);
+        if (!option) {
+            if (word[0] != '-' && line.storeOperand && line.storeOperand(options, word))
+                continue;
+            std::fprintf(err, "%s: unknown argument '%s'\n", line.program, word);
+            return UsageError(line, err);
+        }
+        const char* value = nullptr;
+        if (option->valueForm) {
+            if (i + 1 >= argc) {
+                std::fprintf(err, "%s: %s needs a value (%s)\n", line.program, word, option->valueForm);
+                return UsageError(line, err);
+            }
+            value = argv[++i];
+        }
+        if (!option->store(options, value)) {
+            std::fprintf(err, "%s: bad value '%s' for %s (%s)\n", line.program, value, word, option->valueForm);
+            return UsageError(line, err);
+        }
+    }
+    if (line.storeOperand && !options.capturePath) {
+        std::fprintf(err, "%s: no output named\n", line.program);
+        return UsageError(line, err);
+    }
+    return -1;
+}

@@ -1,0 +1,81 @@
+#include "kvFrameSource.h"
+
+#include "kvClassTable.h"
+#include "kvDesktop.h"
+#include "kvcBaseTimer.h"
+
+#include "XmMixer.h"
+#include "XmOutput.h"
+#include "XmReplayer.h"
+
+kvRealTimeSource::kvRealTimeSource()
+{
+    kvAssignRef(timer, static_cast<kvcBaseTimer*>(CreateObject(kvClassWin32Timer)));
+}
+
+kvRealTimeSource::~kvRealTimeSource()
+{
+    kvReleaseRef(timer);
+}
+
+void kvRealTimeSource::Start()
+{
+    if (timer)
+        timer->Start();
+}
+
+bool kvRealTimeSource::NextFrame(kvFrameTime& time)
+{
+    if (kvEscapePressed() || !timer)
+        return false;
+    timer->Tick();
+    seconds += timer->delta;
+    time = {timer->delta, XmGetPlayingPosition()};
+    return true;
+}
+
+kvCaptureSource::kvCaptureSource(int32_t fps, int32_t frameLimit) : fps(fps), frameLimit(frameLimit) {}
+
+int64_t kvCaptureSource::SamplesBefore(int64_t n) const
+{
+    return n * XmRate / fps;
+}
+
+bool kvCaptureSource::NextFrame(kvFrameTime& time)
+{
+    if (frameLimit >= 0 && frame >= frameLimit)
+        return false;
+    const int position = XmGetPlayingPosition();
+    if (frameLimit < 0 && leftStart && position == 0)
+        return false;
+    leftStart = leftStart || position != 0;
+    time = {frame == 0 ? 0.0f : 1.0f / float(fps), position};
+    return true;
+}
+
+void kvCaptureSource::FrameHandedOver()
+{
+    XmCaptureAdvance(uint32_t(SamplesBefore(frame + 1) - SamplesBefore(frame)));
+    ++frame;
+}
+
+int32_t kvSongPassFrames(int32_t fps)
+{
+    if (!XmStartRender())
+        return -1;
+    // The first block whose record is back at position 0, counted from the song's start.
+    int64_t block = 0;
+    bool left = false;
+    for (; block < int64_t(3600) * XmRate / XmBlockFrames; ++block) {
+        const int32_t next = XmNextBlock.load(std::memory_order_relaxed);
+        XmRenderBlock();
+        const int position = XmBlockInfos[next].position;
+        if (left && position == 0)
+            break;
+        left = left || position != 0;
+    }
+    const int64_t samples = block * XmBlockFrames;
+    XmStop();
+    // The first frame n whose start, n * rate / fps rounded down, reaches that block.
+    return int32_t((samples * fps + XmRate - 1) / XmRate);
+}

@@ -1,0 +1,143 @@
+// Program uniforms: the transforms, material, lights and pixel constants of the current
+// state, sent to a program only when their group changed since it last received them, and
+// the blending palette. Render side, inside a batch.
+#include "kvDevice9.h"
+
+#include "kvD3D9Color.h"
+
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, float out[16])
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            out[i * 4 + j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+}
+
+// The inverse of the upper 3x3 of m (row-major), or the identity when it is singular.
+void Inverse3(const float m[16], float out[9])
+{
+    const float a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
+    const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+    const float det = a * A + b * B + c * C;
+    if (det == 0.0f) {
+        const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::memcpy(out, identity, sizeof identity);
+        return;
+    }
+    const float s = 1.0f / det;
+    out[0] = A * s;
+    out[1] = -(b * i - c * h) * s;
+    out[2] = (b * f - c * e) * s;
+    out[3] = B * s;
+    out[4] = (a * i - c * g) * s;
+    out[5] = -(a * f - c * d) * s;
+    out[6] = C * s;
+    out[7] = -(a * h - b * g) * s;
+    out[8] = (a * e - b * d) * s;
+}
+
+} // namespace
+
+void kvDevice9::SendUniforms(kvFfProgram& p, bool pretransformed)
+{
+    if (p.seen[kvFfTransforms] != versions[kvFfTransforms]) {
+        float worldView[16], normal[9];
+        Multiply(state.world[0], state.view, worldView);
+        Inverse3(worldView, normal);
+        glUniformMatrix4fv(p.worldView, 1, GL_FALSE, worldView);
+        glUniformMatrix3fv(p.normalMatrix, 1, GL_TRUE, normal);
+        glUniformMatrix4fv(p.projection, 1, GL_FALSE, &state.projection.m[0][0]);
+        p.seen[kvFfTransforms] = versions[kvFfTransforms];
+    }
+    if (p.seen[kvFfScreen] != versions[kvFfScreen]) {
+        if (pretransformed)
+            glUniform4f(p.screen, 2.0f / float(params.BackBufferWidth), 2.0f / float(params.BackBufferHeight), 0, 0);
+        else
+            glUniform4f(p.screen, 1.0f / float(state.viewport.Width), 1.0f / float(state.viewport.Height), 0, 0);
+        p.seen[kvFfScreen] = versions[kvFfScreen];
+    }
+    if (p.seen[kvFfMaterial] != versions[kvFfMaterial]) {
+        const D3DMATERIAL9& m = state.material;
+        glUniform4fv(p.matDiffuse, 1, &m.Diffuse.r);
+        glUniform4fv(p.matAmbient, 1, &m.Ambient.r);
+        glUniform4fv(p.matSpecular, 1, &m.Specular.r);
+        glUniform4fv(p.matEmissive, 1, &m.Emissive.r);
+        glUniform1f(p.matPower, m.Power);
+        p.seen[kvFfMaterial] = versions[kvFfMaterial];
+    }
+    if (p.seen[kvFfLights] != versions[kvFfLights]) {
+        float diffuse[32], specular[32], ambient[32], position[32], direction[32], attenuation[32], spot[32];
+        const D3DMATRIX& v = state.view;
+        for (int i = 0; i < kvLights; ++i) {
+            const D3DLIGHT9& l = state.light[i];
+            std::memcpy(diffuse + 4 * i, &l.Diffuse, 16);
+            std::memcpy(specular + 4 * i, &l.Specular, 16);
+            std::memcpy(ambient + 4 * i, &l.Ambient, 16);
+            const D3DVECTOR& P = l.Position;
+            const D3DVECTOR& D = l.Direction;
+            for (int j = 0; j < 3; ++j) {
+                position[4 * i + j] = P.x * v.m[0][j] + P.y * v.m[1][j] + P.z * v.m[2][j] + v.m[3][j];
+                direction[4 * i + j] = D.x * v.m[0][j] + D.y * v.m[1][j] + D.z * v.m[2][j];
+            }
+            float* d = direction + 4 * i;
+            const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            for (int j = 0; j < 3 && length > 0; ++j)
+                d[j] /= length;
+            position[4 * i + 3] = direction[4 * i + 3] = 0;
+            const float a[4] = {l.Attenuation0, l.Attenuation1, l.Attenuation2, l.Range};
+            std::memcpy(attenuation + 4 * i, a, 16);
+            const float s[4] = {std::cos(l.Theta * 0.5f), std::cos(l.Phi * 0.5f), l.Falloff, 0};
+            std::memcpy(spot + 4 * i, s, 16);
+        }
+        glUniform4fv(p.lightDiffuse, kvLights, diffuse);
+        glUniform4fv(p.lightSpecular, kvLights, specular);
+        glUniform4fv(p.lightAmbient, kvLights, ambient);
+        glUniform4fv(p.lightPosition, kvLights, position);
+        glUniform4fv(p.lightDirection, kvLights, direction);
+        glUniform4fv(p.lightAttenuation, kvLights, attenuation);
+        glUniform4fv(p.lightSpot, kvLights, spot);
+        float global[4];
+        kvUnpackColor(state.render[D3DRS_AMBIENT], global);
+        glUniform4fv(p.globalAmbient, 1, global);
+        p.seen[kvFfLights] = versions[kvFfLights];
+    }
+    if (p.seen[kvFfPixel] != versions[kvFfPixel]) {
+        float factor[4];
+        kvUnpackColor(state.render[D3DRS_TEXTUREFACTOR], factor);
+        glUniform4fv(p.textureFactor, 1, factor);
+        glUniform1f(p.alphaRef, float(state.render[D3DRS_ALPHAREF] & 0xFF));
+        p.seen[kvFfPixel] = versions[kvFfPixel];
+    }
+}
+
+void kvDevice9::SendPalette()
+{
+    if (paletteDirtyLo >= paletteDirtyHi)
+        return;
+    float positions[kvWorldMatrices * 16], normals[kvWorldMatrices * 16];
+    for (uint32_t i = paletteDirtyLo; i < paletteDirtyHi; ++i) {
+        float* m = positions + 16 * i;
+        float inverse[9];
+        Multiply(state.world[i], state.view, m);
+        Inverse3(m, inverse);
+        float* n = normals + 16 * i;
+        std::memset(n, 0, 64);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                n[c * 4 + r] = inverse[r * 3 + c];
+    }
+    const GLintptr offset = GLintptr(paletteDirtyLo) * 64;
+    const GLsizeiptr size = GLsizeiptr(paletteDirtyHi - paletteDirtyLo) * 64;
+    glBindBuffer(GL_UNIFORM_BUFFER, paletteBuffers[0]);
+    glBufferSubData(GL_UNIFORM_BUFFER, offset, size, positions + 16 * paletteDirtyLo);
+    glBindBuffer(GL_UNIFORM_BUFFER, paletteBuffers[1]);
+    glBufferSubData(GL_UNIFORM_BUFFER, offset, size, normals + 16 * paletteDirtyLo);
+    paletteDirtyLo = kvWorldMatrices;
+    paletteDirtyHi = 0;
+}
