@@ -168,7 +168,9 @@ int kvDemo::ChooseDisplay()
         // Nobody to ask without a display: the defaults stand.
         if (options.dialog && AskSetup(modes, index, options.sound) == kvSetupResult::Cancelled)
             return kvSetUpDone;
-        if (index < 0 || index >= int32_t(modes.size())) {
+        // A window may have any size, whatever modes the display has.
+        const bool anySize = options.windowed && options.modeWidth > 0;
+        if (!anySize && (index < 0 || index >= int32_t(modes.size()))) {
             std::string valid;
             for (size_t i = 0; i < modes.size(); ++i)
                 valid += (i ? ", " : "") + std::to_string(i) + " = " + std::to_string(modes[i].width) + "x" +
@@ -181,8 +183,8 @@ int kvDemo::ChooseDisplay()
                              valid.c_str());
             return -1;
         }
-        settings.width = modes[size_t(index)].width;
-        settings.height = modes[size_t(index)].height;
+        settings.width = anySize ? options.modeWidth : modes[size_t(index)].width;
+        settings.height = anySize ? options.modeHeight : modes[size_t(index)].height;
         if (options.windowed)
             settings.flags = kvDisplayWaitForRetrace;
     }
