@@ -1,7 +1,12 @@
-// Load and Save of a generated scene container of 650 objects and about 2 MB: a scene of
-// 40 groups holding 128 objects (112 of them animated by a controller with three tracks),
-// sharing 24 meshes of 1100 faces and 8 materials, on one clock. Throughput is reported
-// as bytes of container per second.
+// Load and Save of generated scene containers, throughput as bytes of container per
+// second:
+// - the show-like scene of 650 objects and about 2 MB: 40 groups holding 128 objects (112
+//   of them animated by a controller with three tracks), sharing 24 meshes of 1100 faces
+//   and 8 materials, on one clock;
+// - a wide scene of 100,000 nodes (1,000 groups of 99), where the cost of finding an
+//   object already registered shows;
+// - a chain of 100,000 nested nodes, where the cost of walks through the depth shows.
+// A load's figure includes destroying what it loaded.
 #include "kvClassTable.h"
 #include "kvSceneBuild.h"
 #include "kvcClock.h"
@@ -82,11 +87,34 @@ kvcReference* BuildScene()
     return scene;
 }
 
+constexpr int kvLargeCount = 100000;
+constexpr int kvWideGroups = 1000;
+
+kvcReference* BuildWideScene()
+{
+    kvcNode* scene = kvAddNode(kvClassScene, "WIDE", nullptr);
+    for (int g = 0; g < kvWideGroups; ++g) {
+        kvcNode* group = kvAddNode(kvClassNode, nullptr, scene);
+        for (int i = 1; i < kvLargeCount / kvWideGroups; ++i)
+            kvAddNode(kvClassNode, nullptr, group);
+    }
+    return scene;
+}
+
+kvcReference* BuildChain()
+{
+    kvcNode* scene = kvAddNode(kvClassScene, "CHAIN", nullptr);
+    kvcNode* last = scene;
+    for (int i = 0; i < kvLargeCount; ++i)
+        last = kvAddNode(kvClassNode, nullptr, last);
+    return scene;
+}
+
 struct Fixture {
-    Fixture()
+    explicit Fixture(kvcReference* (*build)())
     {
         RegisterClasses();
-        root = BuildScene();
+        root = build();
         root->AddRef();
         storage = static_cast<kvcStorage*>(CreateObject(kvClassStorage));
         storage->AddRef();
@@ -110,10 +138,17 @@ struct Fixture {
     int32_t objects = 0;
 };
 
-Fixture& Scene()
+// One fixture at a time holds the class table.
+Fixture& Scene(kvcReference* (*build)())
 {
-    static Fixture fixture;
-    return fixture;
+    static Fixture* fixture = nullptr;
+    static kvcReference* (*built)() = nullptr;
+    if (built != build) {
+        delete fixture;
+        fixture = new Fixture(build);
+        built = build;
+    }
+    return *fixture;
 }
 
 void Report(benchmark::State& state, const Fixture& scene)
@@ -123,9 +158,9 @@ void Report(benchmark::State& state, const Fixture& scene)
     state.counters["MB"] = double(scene.container.size()) / (1024.0 * 1024.0);
 }
 
-void BM_StorageSave(benchmark::State& state)
+void BM_StorageSave(benchmark::State& state, kvcReference* (*build)())
 {
-    Fixture& scene = Scene();
+    Fixture& scene = Scene(build);
     for (auto _ : state) {
         auto* file = new kvcTestMemoryFile;
         file->AddRef();
@@ -135,11 +170,10 @@ void BM_StorageSave(benchmark::State& state)
     }
     Report(state, scene);
 }
-BENCHMARK(BM_StorageSave)->Unit(benchmark::kMillisecond);
 
-void BM_StorageLoad(benchmark::State& state)
+void BM_StorageLoad(benchmark::State& state, kvcReference* (*build)())
 {
-    Fixture& scene = Scene();
+    Fixture& scene = Scene(build);
     auto* file = static_cast<kvcFileMem*>(CreateObject(kvClassFileMem));
     file->AddRef();
     for (auto _ : state) {
@@ -155,7 +189,13 @@ void BM_StorageLoad(benchmark::State& state)
     file->Release();
     Report(state, scene);
 }
-BENCHMARK(BM_StorageLoad)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_StorageSave, Show, BuildScene)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StorageLoad, Show, BuildScene)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StorageSave, Wide100k, BuildWideScene)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StorageLoad, Wide100k, BuildWideScene)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StorageSave, Chain100k, BuildChain)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StorageLoad, Chain100k, BuildChain)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -17,3 +17,11 @@ std::string kvFormat(const char* format, ...)
     va_end(arguments);
     return text;
 }
+
+std::string kvIndent(size_t level)
+{
+    constexpr size_t kvIndentLevels = 32;
+    if (level <= kvIndentLevels)
+        return std::string(2 * level, ' ');
+    return std::string(2 * kvIndentLevels, ' ') + kvFormat("[%zu] ", level);
+}

@@ -28,33 +28,25 @@ void kvGraphStorage::Collect(kvcReference* root)
 {
     objects.clear();
     edges.clear();
-    indices.clear();
     auto* sink = new kvDiscardFile;
     sink->AddRef();
     Save(sink, root);
     sink->Release();
-}
-
-int32_t kvGraphStorage::RegisterObject(kvcReference* object)
-{
-    if (auto known = indices.find(object); known != indices.end())
-        return known->second;
-    int32_t index = int32_t(objects.size());
-    indices.emplace(object, index);
-    objects.push_back(object);
-    edges.emplace_back();
-    path.push_back(index);
-    kvcStorage::RegisterObject(object);
-    path.pop_back();
-    return index;
+    for (int32_t index = 0; index < RegisteredCount(); ++index)
+        objects.push_back(Registered(index));
+    edges.resize(objects.size());
 }
 
 void kvGraphStorage::WriteReference(kvcReference* object, uint32_t tag)
 {
     if (!object)
         return;
-    int32_t from = path.empty() ? -1 : path.back();
+    const int32_t from = WritingIndex();
     kvcStorage::WriteReference(object, tag);
-    if (from >= 0)
-        edges[size_t(from)].push_back({tag, indices[object]});
+    const int32_t to = RegisterObject(object);
+    if (from < 0 || to < 0)
+        return;
+    if (edges.size() <= size_t(from))
+        edges.resize(size_t(from) + 1);
+    edges[size_t(from)].push_back({tag, to});
 }

@@ -7,7 +7,6 @@
 #include "kvcStorage.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 // A file that takes every write and keeps nothing.
@@ -34,10 +33,5 @@ public:
     std::vector<kvcReference*> objects;   // by registration index
     std::vector<std::vector<Edge>> edges; // the references each object writes, in order
 
-    int32_t RegisterObject(kvcReference* object) override;
     void WriteReference(kvcReference* object, uint32_t tag) override;
-
-private:
-    std::unordered_map<kvcReference*, int32_t> indices;
-    std::vector<int32_t> path; // the objects whose chunks are being written, innermost last
 };

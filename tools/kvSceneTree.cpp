@@ -54,9 +54,9 @@ std::string ControllerText(kvcControl* control)
     return text;
 }
 
-void NodeText(kvcNode* node, int depth, std::string& out)
+void NodeLine(kvcNode* node, size_t depth, std::string& out)
 {
-    std::string indent(size_t(2 * depth + 2), ' ');
+    const std::string indent = kvIndent(depth + 1);
     out += indent + node->GetClass()->name;
     if (node->GetName())
         out += kvFormat(" \"%s\"", node->GetName());
@@ -66,8 +66,17 @@ void NodeText(kvcNode* node, int depth, std::string& out)
     out += "\n";
     if (kvcControl* control = node->GetController())
         out += indent + "  controller " + ControllerText(control) + "\n";
-    for (int32_t i = 0; i < node->ChildCount(); ++i)
-        NodeText(node->Child(i), depth + 1, out);
+}
+
+void NodeText(kvcNode* root, std::string& out)
+{
+    size_t depth = 0;
+    root->Walk(
+        [&](kvcNode* node) {
+            NodeLine(node, depth++, out);
+            return kvWalkStep::Children;
+        },
+        [&](kvcNode*) { --depth; });
 }
 
 void SceneLists(kvcScene* scene, std::string& out)
@@ -90,6 +99,6 @@ std::string kvSceneTreeText(kvcReference* root)
     std::string out = "scene:\n";
     if (IsKindOf(root->GetClass(), kvClassScene))
         SceneLists(static_cast<kvcScene*>(root), out);
-    NodeText(static_cast<kvcNode*>(root), 0, out);
+    NodeText(static_cast<kvcNode*>(root), out);
     return out;
 }

@@ -129,7 +129,7 @@ std::string TextDump(const Dump& d)
             continue;
         }
         const kvGraphStorage::Edge& edge = edges[top.next++];
-        out += std::string(2 * stack.size() + 2, ' ') + QuotedTag(edge.tag) + " -> " + describe(edge.to);
+        out += kvIndent(stack.size() + 1) + QuotedTag(edge.tag) + " -> " + describe(edge.to);
         if (shown[size_t(edge.to)]) {
             out += " (shown above)\n";
             continue;

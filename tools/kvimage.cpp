@@ -13,9 +13,13 @@ namespace {
 
 using Pixels = std::vector<uint8_t>; // R, G, B, A rows for libpng
 
+// A field of 4 to 7 bits widened to 8 by repeating its top bits below it (5 bits abcde
+// become abcdeabc), as graphics hardware widens DXT endpoints: 0 stays 0 and the
+// largest value becomes 255.
 uint8_t Expand(uint32_t value, int bits)
 {
-    return uint8_t(value * 255 / ((1u << bits) - 1));
+    const uint32_t widened = value << (8 - bits);
+    return uint8_t(widened | widened >> bits);
 }
 
 // One DXT colour block of 4 x 4 pixels into out (stride in pixels); alpha left alone

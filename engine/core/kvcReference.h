@@ -3,12 +3,22 @@
 // object is destroyed when the count falls to 0.
 #pragma once
 
+#include "kvArray.h"
 #include "kvcClassInfo.h"
 
 #include <cstdint>
 
 class kvcStorage;
 class kvcClonage;
+class kvcReference;
+
+// One search of Reaches: its number, which marks the objects it visited, and the objects
+// found but not searched yet, so that graphs of any depth are searched without recursion.
+struct kvReachSearch {
+    uint32_t mark;
+    kvArray<kvcReference*> pending;
+    bool failed; // pending could not grow: the search answers "reaches", the safe refusal
+};
 
 // The header of one stored chunk: its tag and the size of its data in bytes.
 struct kvChunkHeader {
@@ -51,14 +61,16 @@ protected:
     // The step of Reaches for one object: Search on each counted reference the class
     // holds, then the base's step. The default holds none; only classes whose references
     // can lead back to a holder (graph nodes and what lists them) override it.
-    virtual bool SearchReferences(const kvcReference* target, uint32_t search);
-    // Visits object once per search (marked with the search's number), so that graphs
-    // sharing objects many times over are still searched in linear time.
-    static bool Search(kvcReference* object, const kvcReference* target, uint32_t search);
+    virtual bool SearchReferences(const kvcReference* target, kvReachSearch& search);
+    // True when object is the target. Otherwise queues object to be searched once per
+    // search (marked with the search's number), so that graphs sharing objects many times
+    // over are still searched in linear time.
+    static bool Search(kvcReference* object, const kvcReference* target, kvReachSearch& search);
 
 private:
     int32_t refCount = 0;
-    uint32_t searchMark = 0; // the last search of Reaches that visited this object
+    uint32_t searchMark = 0;            // the last search of Reaches that visited this object
+    kvcReference* nextDoomed = nullptr; // link of the list of objects waiting to be destroyed
 };
 
 // object as a T when its class is id or derives from it, else null. Stored references

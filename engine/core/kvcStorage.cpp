@@ -12,6 +12,17 @@ static constexpr uint32_t kvRecordTag = MakeTag("KVTG");
 static constexpr int32_t kvRowSize = 8;
 static constexpr int32_t kvHeaderSize = 8; // a record header and a chunk header alike
 
+// The storage loading on this thread, if any (loads may nest: a record may load a file).
+static thread_local const kvcStorage* kvLoading = nullptr;
+
+struct kvLoadingScope {
+    const kvcStorage* outer;
+    explicit kvLoadingScope(const kvcStorage* storage) : outer(kvLoading) { kvLoading = storage; }
+    ~kvLoadingScope() { kvLoading = outer; }
+    kvLoadingScope(const kvLoadingScope&) = delete;
+    kvLoadingScope& operator=(const kvLoadingScope&) = delete;
+};
+
 kvcStorage::~kvcStorage()
 {
     ClearTable();
@@ -32,8 +43,9 @@ void kvcStorage::ClearTable()
         entry.chunks.Free();
     }
     entries.Free();
-    stack.Free();
+    lookup.Free();
     depth = 0;
+    current = -1;
     chunkEnd = 0;
 }
 
@@ -53,6 +65,7 @@ void kvcStorage::ReleaseLoadedObjects(int32_t keepRow)
 
 kvcReference* kvcStorage::FailLoad()
 {
+    current = -1;
     ReleaseLoadedObjects(-1);
     ClearTable();
     kvReleaseRef(file);
@@ -99,7 +112,9 @@ kvcReference* kvcStorage::Load(kvcBaseFile* newFile)
         entries[row].object = object;
     }
 
+    kvLoadingScope loading(this);
     for (int32_t row = 0; row < count; ++row) {
+        current = row;
         uint32_t record[2];
         if (file->Read(record, kvHeaderSize) != 0 || record[0] != kvRecordTag
             || record[1] > uint32_t(file->size - file->position))
@@ -119,6 +134,7 @@ kvcReference* kvcStorage::Load(kvcBaseFile* newFile)
         file->Seek(recordEnd, kvSeekStart);
     }
 
+    current = -1;
     kvcReference* root = entries[count - 1].object;
     ReleaseLoadedObjects(count - 1);
     ClearTable();
@@ -150,14 +166,29 @@ kvcReference* kvcStorage::ReadReference()
     if (Read(&index, 4) != 0 || index >= uint32_t(entries.count))
         return nullptr;
     int32_t row = entries[int32_t(index)].rowOrIndex;
-    return row >= 0 ? entries[row].object : nullptr;
+    if (row < 0)
+        return nullptr;
+    entries[row].marked = true;
+    return entries[row].object;
+}
+
+bool kvcStorage::HeldByNoRecord(const kvcReference* object)
+{
+    const kvcStorage* storage = kvLoading;
+    if (!storage || storage->current < 0)
+        return false;
+    const Entry& entry = storage->entries[storage->current];
+    return entry.object == object && !entry.marked;
 }
 
 kvcStorage::Entry* kvcStorage::CurrentEntry()
 {
-    if (stack.count == 0)
-        return nullptr;
-    return &entries[stack[stack.count - 1]];
+    return current >= 0 ? &entries[current] : nullptr;
+}
+
+int32_t kvcStorage::WritingIndex() const
+{
+    return current >= 0 ? entries[current].rowOrIndex : -1;
 }
 
 void kvcStorage::WriteChunk(const void* data, int32_t count, uint32_t tag)
@@ -195,19 +226,84 @@ void kvcStorage::WriteReference(kvcReference* object, uint32_t tag)
         WriteChunk(&index, 4, tag);
 }
 
+static uint32_t kvAddressHash(const void* address)
+{
+    uint64_t bits = uint64_t(uintptr_t(address));
+    bits ^= bits >> 29;
+    return uint32_t((bits * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+int32_t kvcStorage::FindEntry(const kvcReference* object) const
+{
+    if (lookup.count == 0)
+        return -1;
+    const uint32_t mask = uint32_t(lookup.count - 1);
+    for (uint32_t slot = kvAddressHash(object) & mask;; slot = (slot + 1) & mask) {
+        int32_t entry = lookup[int32_t(slot)] - 1;
+        if (entry < 0 || entries[entry].object == object)
+            return entry;
+    }
+}
+
+void kvcStorage::InsertLookup(int32_t entry)
+{
+    const uint32_t mask = uint32_t(lookup.count - 1);
+    uint32_t slot = kvAddressHash(entries[entry].object) & mask;
+    while (lookup[int32_t(slot)] != 0)
+        slot = (slot + 1) & mask;
+    lookup[int32_t(slot)] = entry + 1;
+}
+
+// Keeps the table at most half full, so that probes stay short; grows by rebuilding.
+int kvcStorage::RememberEntry(int32_t entry)
+{
+    if (lookup.count >= 2 * entries.count) {
+        InsertLookup(entry);
+        return 0;
+    }
+    int32_t size = lookup.count > 0 ? 2 * lookup.count : 64;
+    while (size < 2 * entries.count)
+        size *= 2;
+    kvArray<int32_t> grown;
+    if (grown.Resize(size) < 0)
+        return -1;
+    lookup.Free();
+    lookup = grown;
+    for (int32_t known = 1; known < entries.count; ++known)
+        InsertLookup(known);
+    return 0;
+}
+
+// Registration numbers objects depth first, in the order their holders reference them;
+// below this depth the chunks of the objects registered wait for Save's second sweep.
+static constexpr int32_t kvNestedCollection = 32;
+
+void kvcStorage::CollectChunks(int32_t entry)
+{
+    const int32_t outer = current;
+    const int32_t outerDepth = depth;
+    current = entry;
+    depth = int32_t(entries[entry].classOrDepth) + 1;
+    entries[entry].marked = true;
+    entries[entry].object->WriteChunks(this);
+    current = outer;
+    depth = outerDepth;
+}
+
 int32_t kvcStorage::RegisterObject(kvcReference* object)
 {
-    for (int32_t i = 1; i < entries.count; ++i)
-        if (entries[i].object == object)
-            return entries[i].rowOrIndex;
+    if (int32_t known = FindEntry(object); known >= 0)
+        return entries[known].rowOrIndex;
     int32_t index = entries.count - 1; // the holder in entry 0 is not registered
-    int32_t entry = entries.Add(Entry{object, {}, uint32_t(depth), index});
-    if (entry < 0 || stack.Add(entry) < 0)
+    int32_t entry = entries.Add(Entry{object, {}, uint32_t(depth), index, false});
+    if (entry < 0)
         return -1;
-    ++depth;
-    object->WriteChunks(this);
-    --depth;
-    --stack.count;
+    if (RememberEntry(entry) < 0) {
+        --entries.count;
+        return -1;
+    }
+    if (depth < kvNestedCollection)
+        CollectChunks(entry);
     return index;
 }
 
@@ -245,10 +341,16 @@ int kvcStorage::Save(kvcBaseFile* newFile, kvcReference* root)
     kvAssignRef(holder, kvCreate<kvcReference>());
     if (!file || !holder)
         return 2;
-    entries.Add(Entry{holder, {}, UINT32_MAX, -1});
-    stack.Add(0);
+    entries.Add(Entry{holder, {}, UINT32_MAX, -1, false});
+    current = 0;
     depth = 0;
     WriteReference(root, kvMagicTag);
+    // The objects registered too deep to collect at once, in registration order; what
+    // they register in turn is one level deeper and is collected later in this sweep.
+    for (int32_t entry = 1; entry < entries.count; ++entry)
+        if (!entries[entry].marked)
+            CollectChunks(entry);
+    current = -1;
 
     // Deepest first, so that every record precedes the record of the object that first
     // reached it and the root (depth 0) comes last. The holder has the largest depth.

@@ -78,6 +78,14 @@ inline D3DMATRIX kvD3DMatrix(const kvMatrix& m)
     return result;
 }
 
+// value limited to [low, high], NaN to low: stored floats pass through this before they
+// become integer device settings, since casting a float beyond the integer's range is
+// undefined.
+inline float kvClampFloat(float value, float low, float high)
+{
+    return value > low ? (value < high ? value : high) : low;
+}
+
 // A float component times 255, truncated, its low 8 bits kept: out-of-range values wrap
 // instead of clamping, as stored colours always have.
 inline uint32_t kvPackComponent(float c)

@@ -1,5 +1,6 @@
 #include "kvcDxnsGfx.h"
 
+#include "kvDxnsDevice.h"
 #include "kvPlatform.h"
 #include "kvcBaseTimer.h"
 #include "kvcScene.h"
@@ -174,13 +175,18 @@ void kvcDxnsGfx::SetDefaultRenderStates()
         device->LightEnable(i, FALSE);
 }
 
+// Cameras place their viewports by stored fractions of the device rectangle: whatever
+// they hold, the viewport stays inside it.
 void kvcDxnsGfx::SetViewportRect(const kvRect& rect)
 {
-    viewport = rect;
+    const float left = kvClampFloat(rect.left, deviceRect.left, deviceRect.right);
+    const float top = kvClampFloat(rect.top, deviceRect.top, deviceRect.bottom);
+    viewport = {left, top, kvClampFloat(rect.right, left, deviceRect.right),
+                kvClampFloat(rect.bottom, top, deviceRect.bottom)};
     if (!device)
         return;
-    D3DVIEWPORT9 v = {DWORD(rect.left), DWORD(rect.top), DWORD(rect.right - rect.left), DWORD(rect.bottom - rect.top),
-                      0.0f, 1.0f};
+    D3DVIEWPORT9 v = {DWORD(viewport.left), DWORD(viewport.top), DWORD(viewport.right - viewport.left),
+                      DWORD(viewport.bottom - viewport.top), 0.0f, 1.0f};
     device->SetViewport(&v);
 }
 

@@ -19,13 +19,13 @@ kvcDxnsMeshLines* kvcDxnsLines::LineMesh() const
     return mesh && IsKindOf(mesh->GetClass(), kvClassDxnsMeshLines) ? static_cast<kvcDxnsMeshLines*>(mesh) : nullptr;
 }
 
-void kvcDxnsLines::PrepareRender()
+void kvcDxnsLines::PrepareOwnRender()
 {
     if (kvcDxnsMeshLines* mesh = LineMesh()) {
         mesh->PublishSphere();
         UpdateWorldSphere(GetObjectMatrix());
     }
-    kvcLines::PrepareRender();
+    kvcLines::PrepareOwnRender();
 }
 
 void kvcDxnsLines::Render(kvcScene* scene, const kvPlane* frustumPlanes)

@@ -11,11 +11,13 @@ public:
     static kvcClassInfo Class;
 
     kvcClassInfo* GetClass() const override;
-    // Main thread, render side idle: takes the sphere of the last upload before the
-    // object's copy, so that the drawn sphere follows the drawn segments.
-    void PrepareRender() override;
     // Render side only.
     void Render(kvcScene* scene, const kvPlane* frustumPlanes) override;
+
+protected:
+    // Main thread, render side idle: takes the sphere of the last upload before the
+    // object's copy, so that the drawn sphere follows the drawn segments.
+    void PrepareOwnRender() override;
 
 private:
     kvcDxnsMeshLines* LineMesh() const;

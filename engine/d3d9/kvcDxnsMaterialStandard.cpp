@@ -60,7 +60,7 @@ HRESULT kvcDxnsMaterialStandard::ApplyMaterial() const
     }
     if (flags & kvMaterialAlphaTest) {
         device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-        device->SetRenderState(D3DRS_ALPHAREF, DWORD(int32_t(alphaReference * 255.0f)));
+        device->SetRenderState(D3DRS_ALPHAREF, DWORD(kvClampFloat(alphaReference, 0, 1) * 255.0f));
     } else {
         device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
     }

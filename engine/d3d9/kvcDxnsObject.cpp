@@ -12,10 +12,10 @@ kvcClassInfo* kvcDxnsObject::GetClass() const
     return &Class;
 }
 
-int kvcDxnsObject::ReleaseDeviceObjects(int releaseOwned)
+void kvcDxnsObject::ReleaseOwnDeviceObjects()
 {
     ReleaseSubsets();
-    return kvcObject::ReleaseDeviceObjects(releaseOwned);
+    kvcObject::ReleaseOwnDeviceObjects();
 }
 
 void kvcDxnsObject::Render(kvcScene*, const kvPlane* frustumPlanes)

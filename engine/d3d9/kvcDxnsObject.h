@@ -10,8 +10,10 @@ public:
     static kvcClassInfo Class;
 
     kvcClassInfo* GetClass() const override;
-    // Main thread, render side idle: the subsets, then what kvcObject releases.
-    int ReleaseDeviceObjects(int releaseOwned) override;
     // Render side only.
     void Render(kvcScene* scene, const kvPlane* frustumPlanes) override;
+
+protected:
+    // Main thread, render side idle: the subsets, then what kvcObject releases.
+    void ReleaseOwnDeviceObjects() override;
 };

@@ -11,10 +11,10 @@ kvcClassInfo* kvcDxnsSkin::GetClass() const
     return &Class;
 }
 
-int kvcDxnsSkin::ReleaseDeviceObjects(int releaseOwned)
+void kvcDxnsSkin::ReleaseOwnDeviceObjects()
 {
     ReleaseSubsets();
-    return kvcSkin::ReleaseDeviceObjects(releaseOwned);
+    kvcSkin::ReleaseOwnDeviceObjects();
 }
 
 void kvcDxnsSkin::Render(kvcScene*, const kvPlane* frustumPlanes)

@@ -7,7 +7,25 @@
 
 #include <png.h>
 
+#include <cstdlib>
+
 namespace {
+
+// The largest block libpng may allocate: a whole chunk of text, palette or colour profile
+// (image data streams through rows far smaller), libpng's own build default and far
+// above what a texture carries. libpng 1.6 only warns about a chunk over its chunk limit
+// and allocates what the chunk header claims, up to 2 GB, so its allocator refuses too.
+constexpr png_alloc_size_t kvPngChunkLimit = 8000000;
+
+png_voidp kvPngAllocate(png_structp, png_alloc_size_t size)
+{
+    return size <= kvPngChunkLimit ? std::malloc(size) : nullptr;
+}
+
+void kvPngFree(png_structp, png_voidp block)
+{
+    std::free(block);
+}
 
 struct kvPngRead {
     png_structp png = nullptr;
@@ -31,10 +49,13 @@ void kvPngError(png_structp png, png_const_charp)
 // Warnings (recoverable oddities) are not reported: the engine has nowhere to show them.
 void kvPngWarning(png_structp, png_const_charp) {}
 
+// A read asking for more than the file holds fails before it starts, so that the file
+// never fills a chunk's claimed size with zeros.
 void kvPngReadData(png_structp png, png_bytep data, png_size_t length)
 {
     auto* file = static_cast<kvcBaseFile*>(png_get_io_ptr(png));
-    if (length > size_t(INT32_MAX) || file->Read(data, int32_t(length)) != 0)
+    const int64_t left = int64_t(file->size) - file->position;
+    if (left < 0 || length > uint64_t(left) || file->Read(data, int32_t(length)) != 0)
         png_error(png, "read past the end of the file");
 }
 
@@ -61,6 +82,7 @@ int kvPngDecode(kvPngRead& read, kvcBaseFile* file, png_uint_32& width, png_uint
 {
     png_set_read_fn(read.png, file, kvPngReadData);
     png_set_user_limits(read.png, kvBitmapMaxSide, kvBitmapMaxSide);
+    png_set_chunk_malloc_max(read.png, kvPngChunkLimit);
     png_read_info(read.png, read.info);
     int bitDepth, colorType, interlace;
     png_get_IHDR(read.png, read.info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
@@ -87,7 +109,8 @@ int kvPngDecode(kvPngRead& read, kvcBaseFile* file, png_uint_32& width, png_uint
 int DecodePng(kvcBitmap* bitmap, kvcBaseFile* file)
 {
     kvPngRead read;
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, kvPngError, kvPngWarning);
+    read.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, kvPngError, kvPngWarning, nullptr,
+                                        kvPngAllocate, kvPngFree);
     if (!read.png)
         return -1;
     read.info = png_create_info_struct(read.png);

@@ -9,6 +9,7 @@ namespace {
 
 constexpr uint8_t kvTgaTopOrigin = 0x20;
 const uint8_t kvTgaUnsupportedFill[4] = {0x00, 0xFF, 0x00, 0xFF}; // opaque green, 0xFF00FF00
+constexpr int64_t kvTgaLongestRun = 128;
 
 struct kvTgaPixelReader {
     kvImageReader& in;
@@ -78,6 +79,23 @@ void kvTgaReadRle(kvTgaPixelReader& pixels, uint8_t* row, int32_t width)
     }
 }
 
+bool kvTgaRunLength(uint8_t imageType)
+{
+    return imageType == 9 || imageType == 10 || imageType == 11;
+}
+
+// The fewest bytes that can hold the pixels, so that a tiny file cannot claim a huge
+// picture: a run-length packet of a header byte and one pixel stands for up to 128
+// pixels, so well-compressed files hold far fewer bytes than pixels. The decoder still
+// checks every packet against the end of the file.
+int64_t kvTgaLeastBytes(uint8_t imageType, int32_t width, int32_t height, int depth)
+{
+    const int64_t pixels = int64_t(width) * height;
+    if (kvTgaRunLength(imageType))
+        return (pixels + kvTgaLongestRun - 1) / kvTgaLongestRun * (1 + depth / 8);
+    return pixels * depth / 8;
+}
+
 } // namespace
 
 int DecodeTga(kvcBitmap* bitmap, kvcBaseFile* file)
@@ -96,7 +114,7 @@ int DecodeTga(kvcBitmap* bitmap, kvcBaseFile* file)
     uint8_t descriptor = in.U8();
     if (in.failed || (depth != 16 && depth != 24 && depth != 32))
         return -1;
-    if (int64_t(width) * height * depth / 8 > file->size || !kvImageSizeAllowed(width, height, 1))
+    if (!kvImageSizeAllowed(width, height, 1) || kvTgaLeastBytes(imageType, width, height, depth) > file->size)
         return -1;
 
     in.Skip(idLength);
@@ -117,7 +135,7 @@ int DecodeTga(kvcBitmap* bitmap, kvcBaseFile* file)
         case 1: case 2: case 3:
             kvTgaReadRow(pixels, row, width);
             break;
-        case 9: case 10: case 11:
+        case 9: case 10: case 11: // kvTgaRunLength
             kvTgaReadRle(pixels, row, width);
             break;
         default:

@@ -75,18 +75,19 @@ static kvQuat Scaled(const kvQuat& v, float k)
 }
 
 // delta = last - first value of the keys, slope = delta / (last - first time). An inner
-// track with fewer than two keys has no drift.
+// track with fewer than two keys has no drift (yet: false, to look again next time).
 template <class Key, class Value>
-static void FoldSetUp(const kvArray<Key>& keys, Value& delta, Value& slope)
+static bool FoldSetUp(const kvArray<Key>& keys, Value& delta, Value& slope)
 {
     delta = Value{};
     slope = Value{};
     if (keys.count < 2)
-        return;
+        return false;
     const Key& first = keys[0];
     const Key& last = keys[keys.count - 1];
     delta = Minus(last.value, first.value);
     slope = Scaled(delta, 1 / (last.time - first.time));
+    return true;
 }
 
 // Samples the inner track and, with the switch on, removes slope x (t - first time).
@@ -117,10 +118,14 @@ int kvcKeysPoint3fLinearFold::SetInner(kvcKeys* track)
 {
     bool fits = track && IsKindOf(track->GetClass(), kvClassKeysPoint3fLinear);
     kvAssignRef(inner, fits ? track : nullptr);
-    if (!fits)
-        return -1;
-    FoldSetUp(static_cast<kvcKeysPoint3fLinear*>(inner)->keys, delta, slope);
-    return 0;
+    driftKnown = false;
+    return fits ? 0 : -1;
+}
+
+void kvcKeysPoint3fLinearFold::KnowDrift()
+{
+    if (!driftKnown && inner)
+        driftKnown = FoldSetUp(static_cast<kvcKeysPoint3fLinear*>(inner)->keys, delta, slope);
 }
 
 int kvcKeysPoint3fLinearFold::CopyFrom(kvcReference* source, kvcClonage* clone)
@@ -133,17 +138,20 @@ int kvcKeysPoint3fLinearFold::CopyFrom(kvcReference* source, kvcClonage* clone)
     auto* other = static_cast<kvcKeysPoint3fLinearFold*>(source);
     delta = other->delta;
     slope = other->slope;
+    driftKnown = other->driftKnown;
     return 0;
 }
 
 void kvcKeysPoint3fLinearFold::Sample(float time, void* value, int32_t* cursor)
 {
+    KnowDrift();
     FoldSample<kvKeyPoint3f, kvVec3, kvcKeysPoint3fLinear>(inner, fold, slope, time, static_cast<kvVec3*>(value),
                                                            cursor);
 }
 
 void* kvcKeysPoint3fLinearFold::GetFoldDelta(void* value)
 {
+    KnowDrift();
     *static_cast<kvVec3*>(value) = delta;
     return value;
 }
@@ -164,10 +172,14 @@ int kvcKeysQuatLinearFold::SetInner(kvcKeys* track)
 {
     bool fits = track && IsKindOf(track->GetClass(), kvClassKeysQuatLinear);
     kvAssignRef(inner, fits ? track : nullptr);
-    if (!fits)
-        return -1;
-    FoldSetUp(static_cast<kvcKeysQuatLinear*>(inner)->keys, delta, slope);
-    return 0;
+    driftKnown = false;
+    return fits ? 0 : -1;
+}
+
+void kvcKeysQuatLinearFold::KnowDrift()
+{
+    if (!driftKnown && inner)
+        driftKnown = FoldSetUp(static_cast<kvcKeysQuatLinear*>(inner)->keys, delta, slope);
 }
 
 int kvcKeysQuatLinearFold::CopyFrom(kvcReference* source, kvcClonage* clone)
@@ -180,16 +192,19 @@ int kvcKeysQuatLinearFold::CopyFrom(kvcReference* source, kvcClonage* clone)
     auto* other = static_cast<kvcKeysQuatLinearFold*>(source);
     delta = other->delta;
     slope = other->slope;
+    driftKnown = other->driftKnown;
     return 0;
 }
 
 void kvcKeysQuatLinearFold::Sample(float time, void* value, int32_t* cursor)
 {
+    KnowDrift();
     FoldSample<kvKeyQuat, kvQuat, kvcKeysQuatLinear>(inner, fold, slope, time, static_cast<kvQuat*>(value), cursor);
 }
 
 void* kvcKeysQuatLinearFold::GetFoldDelta(void* value)
 {
+    KnowDrift();
     *static_cast<kvQuat*>(value) = delta;
     return value;
 }

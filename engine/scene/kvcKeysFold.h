@@ -27,6 +27,10 @@ public:
 protected:
     kvcKeys* inner = nullptr; // counted reference
     int32_t fold = 0;
+    // Delta and slope are derived from the inner track's keys when first needed: a
+    // container may hold the fold's record before the inner track's, whose keys are then
+    // still empty when the fold reads its reference.
+    bool driftKnown = false;
 };
 
 class kvcKeysPoint3fLinearFold : public kvcKeysFold {
@@ -41,12 +45,15 @@ public:
     void Sample(float time, void* value, int32_t* cursor) override;
     void* GetFoldDelta(void* value) override;
 
-    // Wraps track and derives delta and slope from it; a track that is not a
+    // Wraps track, whose keys give delta and slope; a track that is not a
     // kvcKeysPoint3fLinear leaves the folded track empty. 0, or -1 then.
     int SetInner(kvcKeys* track);
 
     kvVec3 delta = {0, 0, 0};
     kvVec3 slope = {0, 0, 0};
+
+private:
+    void KnowDrift();
 };
 
 class kvcKeysQuatLinearFold : public kvcKeysFold {
@@ -60,10 +67,13 @@ public:
     void Sample(float time, void* value, int32_t* cursor) override;
     void* GetFoldDelta(void* value) override;
 
-    // Wraps track and derives delta and slope from it; a track that is not a
+    // Wraps track, whose keys give delta and slope; a track that is not a
     // kvcKeysQuatLinear leaves the folded track empty. 0, or -1 then.
     int SetInner(kvcKeys* track);
 
     kvQuat delta = {0, 0, 0, 0};
     kvQuat slope = {0, 0, 0, 0};
+
+private:
+    void KnowDrift();
 };

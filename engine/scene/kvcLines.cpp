@@ -27,12 +27,59 @@ kvcClassInfo* kvcLines::GetClass() const
 
 int kvcLines::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
 {
+    if (header.tag == MakeTag("segs"))
+        return ReadSegments(storage);
     if (header.tag != MakeTag("mesh"))
         return kvcObject::ReadChunk(header, storage);
     auto* read = ReadReferenceOf<kvcMesh>(storage, kvClassMesh);
     if (!read)
         return 1;
     SetMesh(read);
+    return 0;
+}
+
+int kvcLines::ReadSegments(kvcStorage* storage)
+{
+    const int32_t count = storage->ChunkBytesLeft() / int32_t(sizeof(kvLineSegment));
+    if (count == 0)
+        return 0;
+    auto* read = static_cast<kvLineSegment*>(std::malloc(size_t(count) * sizeof(kvLineSegment)));
+    if (!read)
+        return -1;
+    int result = storage->Read(read, count * int32_t(sizeof(kvLineSegment)));
+    if (result == 0)
+        result = AppendSegments(read, count);
+    std::free(read);
+    return result;
+}
+
+void kvcLines::WriteChunks(kvcStorage* storage)
+{
+    kvcObject::WriteChunks(storage);
+    bool started = false;
+    for (const kvLineBlock* block = blocks.next; block; block = block->next) {
+        if (block->count == 0)
+            continue;
+        const int32_t bytes = block->count * int32_t(sizeof(kvLineSegment));
+        if (started)
+            storage->AppendChunkData(block->segments, bytes);
+        else
+            storage->WriteChunk(block->segments, bytes, MakeTag("segs"));
+        started = true;
+    }
+}
+
+int kvcLines::CopyFrom(kvcReference* source, kvcClonage* clone)
+{
+    int result = kvcObject::CopyFrom(source, clone);
+    if (result != 0)
+        return result;
+    if (!IsKindOf(source->GetClass(), kvClassLines))
+        return -1;
+    ClearSegments();
+    for (const kvLineBlock* block = static_cast<kvcLines*>(source)->blocks.next; block; block = block->next)
+        if (block->count > 0 && AppendSegments(block->segments, block->count) != 0)
+            return -1;
     return 0;
 }
 
@@ -83,9 +130,9 @@ void kvcLines::Flatten()
                 break;
 }
 
-void kvcLines::PrepareRender()
+void kvcLines::PrepareOwnRender()
 {
-    kvcObject::PrepareRender();
+    kvcObject::PrepareOwnRender();
     if (flags & kvLinesChanged) {
         Flatten();
         flags &= ~uint32_t(kvLinesChanged);

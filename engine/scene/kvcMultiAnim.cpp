@@ -89,7 +89,7 @@ int kvcMultiAnim::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
     return kvcNamable::ReadChunk(header, storage);
 }
 
-bool kvcMultiAnim::SearchReferences(const kvcReference* target, uint32_t search)
+bool kvcMultiAnim::SearchReferences(const kvcReference* target, kvReachSearch& search)
 {
     for (kvcNode* node : nodes)
         if (Search(node, target, search))

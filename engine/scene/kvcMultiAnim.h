@@ -41,7 +41,7 @@ public:
 
 protected:
     // The nodes.
-    bool SearchReferences(const kvcReference* target, uint32_t search) override;
+    bool SearchReferences(const kvcReference* target, kvReachSearch& search) override;
 
 private:
     void ClearClips();

@@ -14,10 +14,13 @@ kvcNode::kvcNode() = default;
 kvcNode::~kvcNode()
 {
     for (kvcNode* child : children) {
-        child->ReleaseDeviceObjects(1);
-        // A child that other owners keep alive must not point back at a freed parent.
-        if (child->parent == this)
-            child->parent = nullptr;
+        // A child that other owners keep alive lets go of its device objects and must not
+        // point back at a freed parent. One that dies with this node frees its own as it
+        // is destroyed: releasing its subtree's here, at every level of a chain, would
+        // cost time in the square of the chain's length.
+        if (child->RefCount() > 1)
+            child->ReleaseDeviceObjects(1);
+        child->parent = nullptr;
     }
     if (objectMatrix != &world)
         std::free(objectMatrix);
@@ -97,15 +100,19 @@ int kvcNode::CopyFrom(kvcReference* source, kvcClonage* clone)
 
 kvcNode* kvcNode::FindNode(const char* text)
 {
-    if (text && GetName() && std::strcmp(GetName(), text) == 0)
-        return this;
-    for (kvcNode* child : children)
-        if (kvcNode* found = child->FindNode(text))
-            return found;
-    return nullptr;
+    kvcNode* found = nullptr;
+    Walk(
+        [&](kvcNode* node) {
+            if (!text || !node->GetName() || std::strcmp(node->GetName(), text) != 0)
+                return kvWalkStep::Children;
+            found = node;
+            return kvWalkStep::Stop;
+        },
+        [](kvcNode*) {});
+    return found;
 }
 
-bool kvcNode::SearchReferences(const kvcReference* target, uint32_t search)
+bool kvcNode::SearchReferences(const kvcReference* target, kvReachSearch& search)
 {
     for (kvcNode* child : children)
         if (Search(child, target, search))
@@ -115,13 +122,13 @@ bool kvcNode::SearchReferences(const kvcReference* target, uint32_t search)
 
 int32_t kvcNode::Traverse(kvcNodeWalker* walker)
 {
-    walker->current = this;
-    if (walker->callback(walker) == 0)
-        return 0;
-    for (kvcNode* child : children)
-        if (child->Traverse(walker) == 0)
-            return 0;
-    return 1;
+    const bool whole = Walk(
+        [walker](kvcNode* node) {
+            walker->current = node;
+            return walker->callback(walker) == 0 ? kvWalkStep::Stop : kvWalkStep::Children;
+        },
+        [](kvcNode*) {});
+    return whole ? 1 : 0;
 }
 
 void kvcNode::Animate()
@@ -130,26 +137,34 @@ void kvcNode::Animate()
         controller->Animate(this);
 }
 
-void kvcNode::FinishUpdate()
+// Pre-order, so that a controller sees its parent's world matrix of this frame; the
+// derived world-space data of a node follows its whole subtree (a skin's bones may lie
+// below it).
+void kvcNode::UpdateSubtree(const kvMatrix* rootParentWorld)
 {
-    if (pivot)
-        MatrixMultiplyAffine(*objectMatrix, *pivot, world);
-    for (kvcNode* child : children)
-        child->UpdateTransformsFrom(world);
+    Walk(
+        [&](kvcNode* node) {
+            node->Animate();
+            const kvMatrix* parentWorld = node == this ? rootParentWorld : &node->parent->world;
+            if (parentWorld)
+                MatrixMultiplyAffine(node->world, node->local, *parentWorld);
+            else
+                node->world = node->local;
+            if (node->pivot)
+                MatrixMultiplyAffine(*node->objectMatrix, *node->pivot, node->world);
+            return kvWalkStep::Children;
+        },
+        [](kvcNode* node) { node->UpdateWorldData(); });
 }
 
 void kvcNode::UpdateTransforms()
 {
-    Animate();
-    world = local;
-    FinishUpdate();
+    UpdateSubtree(nullptr);
 }
 
 void kvcNode::UpdateTransformsFrom(const kvMatrix& parentWorld)
 {
-    Animate();
-    MatrixMultiplyAffine(world, local, parentWorld);
-    FinishUpdate();
+    UpdateSubtree(&parentWorld);
 }
 
 int kvcNode::AttachTo(kvcNode* newParent)
@@ -162,11 +177,13 @@ int kvcNode::AttachTo(kvcNode* newParent)
         return -1;
     AddRef();
     Detach();
-    int result = newParent->children.Append(this) >= 0 ? 0 : -1;
-    if (result == 0)
+    const int32_t index = newParent->children.Append(this);
+    if (index >= 0) {
         parent = newParent;
+        indexInParent = index;
+    }
     Release();
-    return result;
+    return index >= 0 ? 0 : -1;
 }
 
 void kvcNode::Detach()
@@ -185,6 +202,8 @@ void kvcNode::RemoveChild(kvcNode* child)
         if (children[i] == child) {
             children.RemoveAt(i);
             children.items.data[children.items.count] = nullptr;
+            for (int32_t later = i; later < children.Count(); ++later)
+                children[later]->indexInParent = later;
             return;
         }
     }
@@ -192,26 +211,40 @@ void kvcNode::RemoveChild(kvcNode* child)
 
 int kvcNode::CreateDeviceObjects(kvcReference*)
 {
-    for (kvcNode* child : children)
-        if (int result = child->CreateDeviceObjects(nullptr); result != 0)
-            return result;
-    return 0;
+    int result = 0;
+    Walk(
+        [&](kvcNode* node) {
+            result = node->CreateOwnDeviceObjects();
+            return result != 0 ? kvWalkStep::Stop : kvWalkStep::Children;
+        },
+        [](kvcNode*) {});
+    return result;
 }
 
 int kvcNode::ReleaseDeviceObjects(int releaseOwned)
 {
-    if (releaseOwned)
-        for (kvcNode* child : children)
-            child->ReleaseDeviceObjects(releaseOwned);
+    if (!releaseOwned) {
+        ReleaseOwnDeviceObjects();
+        return 0;
+    }
+    Walk(
+        [](kvcNode* node) {
+            node->ReleaseOwnDeviceObjects();
+            return kvWalkStep::Children;
+        },
+        [](kvcNode*) {});
     return 0;
+}
+
+void kvcNode::PrepareOwnRender()
+{
+    drawnMatrix = *objectMatrix;
+    drawnFlags = flags;
 }
 
 void kvcNode::PrepareRender()
 {
-    drawnMatrix = *objectMatrix;
-    drawnFlags = flags;
-    for (kvcNode* child : children)
-        child->PrepareRender();
+    Walk([](kvcNode*) { return kvWalkStep::Children; }, [](kvcNode* node) { node->PrepareOwnRender(); });
 }
 
 void kvcNode::SetController(kvcControl* control)

@@ -35,6 +35,13 @@ struct kvcNodeWalker {
     int32_t (*callback)(kvcNodeWalker* walker);
 };
 
+// What a walk of a subtree (kvcNode::Walk) does after entering a node.
+enum class kvWalkStep {
+    Children, // on to the node's children
+    Skip,     // past the node's children
+    Stop,     // ends the walk
+};
+
 class kvcNode : public kvcNamable, public kvcRenderable {
 public:
     static kvcClassInfo Class;
@@ -62,10 +69,21 @@ public:
     // Removes this node from its parent's children.
     virtual void Detach();
 
+    // The whole subtree's device objects, node before children; the first failure ends it.
     int CreateDeviceObjects(kvcReference* owner) override;
+    // This node's device objects, and with releaseOwned those of the whole subtree.
     int ReleaseDeviceObjects(int releaseOwned) override;
-    // Main thread, at the frame hand-over: drawn matrix and flags of the whole subtree.
+    // Main thread, at the frame hand-over: the render copies of the whole subtree.
     void PrepareRender() override;
+
+    // Visits this subtree depth first: enter(node) before a node's children, leave(node)
+    // after them (not for a node whose enter stopped the walk). Each node is reached
+    // from its parent's children through its index there, so the walk takes neither
+    // stack nor memory in proportion to the depth: chains of any length are walked. No
+    // callback may change the children of a node of the subtree. False when enter
+    // stopped the walk.
+    template <class Enter, class Leave>
+    bool Walk(Enter enter, Leave leave);
 
     // Gives the node a pivot (the first three columns of matrix) for its own geometry.
     void SetPivot(const kvMatrix& matrix);
@@ -86,18 +104,53 @@ public:
     uint32_t drawnFlags = 0; // render copy of flags; Render may change only kvNodeDrawn
 
 protected:
-    // The shared step of both updates once world is known: pivot, then the children.
-    void FinishUpdate();
     // The children.
-    bool SearchReferences(const kvcReference* target, uint32_t search) override;
+    bool SearchReferences(const kvcReference* target, kvReachSearch& search) override;
+    // The steps that the walks of the subtree take at each node. After the subtree's
+    // transform update: world-space data derived from the node's matrices.
+    virtual void UpdateWorldData() {}
+    // The node's own render copies (the subtree's walk does the children).
+    virtual void PrepareOwnRender();
+    virtual int CreateOwnDeviceObjects() { return 0; }
+    virtual void ReleaseOwnDeviceObjects() {}
 
 private:
     void Animate();
+    void UpdateSubtree(const kvMatrix* rootParentWorld);
     void RemoveChild(kvcNode* child);
 
     kvMatrix* pivot = nullptr;         // owned, optional
     kvMatrix* objectMatrix = &world;   // &world, or an owned matrix once a pivot is set
     kvRefArray<kvcNode> children;
     kvcNode* parent = nullptr;         // plain back-pointer: the parent holds the reference
+    int32_t indexInParent = 0;         // where parent's children hold this node
     kvcControl* controller = nullptr;  // counted reference
 };
+
+template <class Enter, class Leave>
+bool kvcNode::Walk(Enter enter, Leave leave)
+{
+    kvcNode* node = this;
+    for (;;) {
+        const kvWalkStep step = enter(node);
+        if (step == kvWalkStep::Stop)
+            return false;
+        if (step == kvWalkStep::Children && node->children.Count() > 0) {
+            node = node->children[0];
+            continue;
+        }
+        // Up until a node has a next sibling; the subtree's root ends the walk.
+        for (;;) {
+            leave(node);
+            if (node == this)
+                return true;
+            kvcNode* up = node->parent;
+            const int32_t next = node->indexInParent + 1;
+            if (next < up->children.Count()) {
+                node = up->children[next];
+                break;
+            }
+            node = up;
+        }
+    }
+}

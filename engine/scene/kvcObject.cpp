@@ -67,19 +67,12 @@ void kvcObject::UpdateWorldSphere(const kvMatrix& m)
     worldSphere = {centre.x, centre.y, centre.z, local.radius * MatrixRadiusScale(m)};
 }
 
-void kvcObject::UpdateTransforms()
+void kvcObject::UpdateWorldData()
 {
-    kvcNode::UpdateTransforms();
     UpdateWorldSphere(GetObjectMatrix());
 }
 
-void kvcObject::UpdateTransformsFrom(const kvMatrix& parentWorld)
-{
-    kvcNode::UpdateTransformsFrom(parentWorld);
-    UpdateWorldSphere(GetObjectMatrix());
-}
-
-int kvcObject::CreateDeviceObjects(kvcReference*)
+int kvcObject::CreateOwnDeviceObjects()
 {
     for (kvcMaterial* material : materials)
         if (int result = material->CreateDeviceObjects(nullptr); result != 0)
@@ -87,18 +80,17 @@ int kvcObject::CreateDeviceObjects(kvcReference*)
     if (mesh)
         if (int result = mesh->CreateDeviceObjects(this); result != 0)
             return result;
-    return kvcNode::CreateDeviceObjects(nullptr);
+    return 0;
 }
 
-int kvcObject::ReleaseDeviceObjects(int releaseOwned)
+void kvcObject::ReleaseOwnDeviceObjects()
 {
     if (mesh)
         mesh->ReleaseDeviceObjects(1);
-    return kvcNode::ReleaseDeviceObjects(releaseOwned);
 }
 
-void kvcObject::PrepareRender()
+void kvcObject::PrepareOwnRender()
 {
-    kvcNode::PrepareRender();
+    kvcNode::PrepareOwnRender();
     drawnSphere = worldSphere;
 }

@@ -19,14 +19,6 @@ public:
     void WriteChunks(kvcStorage* storage) override;
     int CopyFrom(kvcReference* source, kvcClonage* clone) override;
 
-    void UpdateTransforms() override;
-    void UpdateTransformsFrom(const kvMatrix& parentWorld) override;
-
-    int CreateDeviceObjects(kvcReference* owner) override;
-    int ReleaseDeviceObjects(int releaseOwned) override;
-    // Main thread, at the frame hand-over: the node's copy, then the drawn sphere.
-    void PrepareRender() override;
-
     void SetMesh(kvcMesh* newMesh) { kvAssignRef(mesh, newMesh); }
     kvcMesh* GetMesh() const { return mesh; }
     int32_t AddMaterial(kvcMaterial* material);
@@ -37,6 +29,14 @@ public:
     kvSphere drawnSphere = {0, 0, 0, 0}; // render copy of worldSphere
 
 protected:
+    // The world sphere, carried by the object matrix.
+    void UpdateWorldData() override;
+    // Main thread, at the frame hand-over: the node's copy, then the drawn sphere.
+    void PrepareOwnRender() override;
+    // The materials, then the mesh.
+    int CreateOwnDeviceObjects() override;
+    // The mesh's.
+    void ReleaseOwnDeviceObjects() override;
     // The mesh's sphere carried by m; without a mesh a point at m's origin.
     void UpdateWorldSphere(const kvMatrix& m);
 

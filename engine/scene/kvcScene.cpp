@@ -93,7 +93,7 @@ int kvcScene::CopyFrom(kvcReference* source, kvcClonage* clone)
     return 0;
 }
 
-bool kvcScene::SearchReferences(const kvcReference* target, uint32_t search)
+bool kvcScene::SearchReferences(const kvcReference* target, kvReachSearch& search)
 {
     for (kvcCamera* camera : cameras)
         if (Search(camera, target, search))

@@ -64,5 +64,5 @@ public:
 
 protected:
     // The cameras and sub-scenes, then the sector's references.
-    bool SearchReferences(const kvcReference* target, uint32_t search) override;
+    bool SearchReferences(const kvcReference* target, kvReachSearch& search) override;
 };

@@ -66,7 +66,7 @@ int kvcSector::CopyFrom(kvcReference* source, kvcClonage* clone)
     return 0;
 }
 
-bool kvcSector::SearchReferences(const kvcReference* target, uint32_t search)
+bool kvcSector::SearchReferences(const kvcReference* target, kvReachSearch& search)
 {
     for (kvcReference* link : links)
         if (Search(link, target, search))
@@ -92,9 +92,9 @@ int32_t kvcSector::Collect(kvcNodeWalker* walker)
     return 1;
 }
 
-void kvcSector::PrepareRender()
+void kvcSector::PrepareOwnRender()
 {
-    kvcNode::PrepareRender();
+    kvcNode::PrepareOwnRender();
     allNodes.PopAll();
     lights.PopAll();
     objects.PopAll();

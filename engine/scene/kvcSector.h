@@ -21,10 +21,6 @@ public:
     int ReadChunk(const kvChunkHeader& header, kvcStorage* storage) override;
     void WriteChunks(kvcStorage* storage) override;
     int CopyFrom(kvcReference* source, kvcClonage* clone) override;
-    // Main thread, at the frame hand-over: the node copies of the subtree, then the three
-    // render lists (depth-first pre-order, stopping at nested sectors) and the ambient.
-    void PrepareRender() override;
-
     // Kept, written and copied; not used for drawing. Both hold counted references, so
     // that an object named only here stays alive for as long as it is listed.
     kvRefArray<kvcReference> links;
@@ -39,9 +35,12 @@ public:
     kvRefArray<kvcObject> objects; // objects, skins and lines
 
 protected:
+    // Main thread, at the frame hand-over, after the subtree's node copies: the three
+    // render lists (depth-first pre-order, stopping at nested sectors) and the ambient.
+    void PrepareOwnRender() override;
     // The links and sub-sectors, then the node's references. The render lists only
     // repeat nodes of the subtree.
-    bool SearchReferences(const kvcReference* target, uint32_t search) override;
+    bool SearchReferences(const kvcReference* target, kvReachSearch& search) override;
 
 private:
     static int32_t Collect(kvcNodeWalker* walker);

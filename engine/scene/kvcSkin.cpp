@@ -49,7 +49,7 @@ int kvcSkin::CopyFrom(kvcReference* source, kvcClonage* clone)
     return 0;
 }
 
-bool kvcSkin::SearchReferences(const kvcReference* target, uint32_t search)
+bool kvcSkin::SearchReferences(const kvcReference* target, kvReachSearch& search)
 {
     for (kvcNode* bone : bones)
         if (Search(bone, target, search))
@@ -63,15 +63,8 @@ void kvcSkin::UpdateSkinSphere()
     UpdateWorldSphere(bones.Count() > 0 ? bones[0]->GetObjectMatrix() : GetObjectMatrix());
 }
 
-void kvcSkin::UpdateTransforms()
+void kvcSkin::UpdateWorldData()
 {
-    kvcNode::UpdateTransforms();
-    UpdateSkinSphere();
-}
-
-void kvcSkin::UpdateTransformsFrom(const kvMatrix& parentWorld)
-{
-    kvcNode::UpdateTransformsFrom(parentWorld);
     UpdateSkinSphere();
 }
 
@@ -83,9 +76,9 @@ int32_t kvcSkin::MeshBoneCount() const
     return static_cast<kvcMeshSkinEx*>(mesh)->boneMatrices.count;
 }
 
-void kvcSkin::PrepareRender()
+void kvcSkin::PrepareOwnRender()
 {
-    kvcObject::PrepareRender();
+    kvcObject::PrepareOwnRender();
     int32_t count = MeshBoneCount();
     if (palette.Resize(count) != 0) {
         palette.count = 0;

@@ -18,19 +18,18 @@ public:
     void WriteChunks(kvcStorage* storage) override;
     int CopyFrom(kvcReference* source, kvcClonage* clone) override;
 
-    // The node update, then the world sphere carried by the first bone's object matrix.
-    void UpdateTransforms() override;
-    void UpdateTransformsFrom(const kvMatrix& parentWorld) override;
-    // Main thread, at the frame hand-over: the object's copy, then the palette.
-    void PrepareRender() override;
-
     kvRefArray<kvcNode> bones;
     // Render copy: one matrix per bone matrix of the mesh (bone matrix x bone world).
     kvArray<kvMatrix> palette;
 
 protected:
+    // After the subtree's update (bones may lie below the skin): the world sphere carried
+    // by the first bone's object matrix.
+    void UpdateWorldData() override;
+    // Main thread, at the frame hand-over: the object's copy, then the palette.
+    void PrepareOwnRender() override;
     // The bones, then the node's references.
-    bool SearchReferences(const kvcReference* target, uint32_t search) override;
+    bool SearchReferences(const kvcReference* target, kvReachSearch& search) override;
 
 private:
     void UpdateSkinSphere();

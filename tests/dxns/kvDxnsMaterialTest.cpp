@@ -4,6 +4,8 @@
 #include "kvcDxnsMeshEx.h"
 #include "kvcDxnsObject.h"
 
+#include <limits>
+
 namespace {
 
 // The render states a subset's block sets, read after applying it over the defaults.
@@ -53,16 +55,22 @@ TEST_F(kvDxnsMeshTest, StateBlocksSetTheMaterialsDocumentedStates)
 {
     const struct {
         uint32_t materialFlags, objectFlags;
+        float storedReference;
         DWORD cull, blend, alphaTest, alphaReference;
     } cases[] = {
-        {0, kvNodeVisible, D3DCULL_CW, FALSE, FALSE, 0},
-        {kvMaterialTwoSided, kvNodeVisible, D3DCULL_NONE, FALSE, FALSE, 0},
-        {kvMaterialTwoSided, kvNodeVisible | kvObjectAltCulling, D3DCULL_CCW, FALSE, FALSE, 0},
-        {kvMaterialBlend | kvMaterialAlphaTest, kvNodeVisible, D3DCULL_CW, TRUE, TRUE, 63},
+        {0, kvNodeVisible, 0.25f, D3DCULL_CW, FALSE, FALSE, 0},
+        {kvMaterialTwoSided, kvNodeVisible, 0.25f, D3DCULL_NONE, FALSE, FALSE, 0},
+        {kvMaterialTwoSided, kvNodeVisible | kvObjectAltCulling, 0.25f, D3DCULL_CCW, FALSE, FALSE, 0},
+        {kvMaterialBlend | kvMaterialAlphaTest, kvNodeVisible, 0.25f, D3DCULL_CW, TRUE, TRUE, 63},
+        // Stored references beyond 0 to 1 (or not a number) clamp.
+        {kvMaterialAlphaTest, kvNodeVisible, 1e20f, D3DCULL_CW, FALSE, TRUE, 255},
+        {kvMaterialAlphaTest, kvNodeVisible, -1e20f, D3DCULL_CW, FALSE, TRUE, 0},
+        {kvMaterialAlphaTest, kvNodeVisible, std::numeric_limits<float>::quiet_NaN(), D3DCULL_CW, FALSE, TRUE, 0},
     };
     for (const auto& c : cases) {
         kvcMaterialStandard* material = Material({0.5f, 0.5f, 0.5f, 0});
         material->flags = c.materialFlags;
+        material->alphaReference = c.storedReference;
         material->specular = {0.9f, 0.9f, 0.9f, 10};
         material->sourceBlend = D3DBLEND_ONE;
         material->destinationBlend = D3DBLEND_ONE;

@@ -5,6 +5,8 @@
 #include "kvcDxnsObject.h"
 #include "kvcDxnsSectorCommon.h"
 
+#include <limits>
+
 namespace {
 
 constexpr uint32_t kvRed = 0xFF0000;
@@ -138,6 +140,19 @@ TEST_F(kvDxnsTest, TwoCamerasDrawIntoTheirOwnViewports)
     EXPECT_EQ(Pixel(48, 32), kvRed);
     EXPECT_EQ(Pixel(32, 32), kvBlueBackground);
     EXPECT_EQ(gfx->viewport.right, float(kvViewSize)); // the device rectangle again
+}
+
+// Stored fractions far outside 0 to 1, or not numbers, keep the viewport on the device.
+TEST_F(kvDxnsTest, AViewportBeyondTheDeviceStaysOnIt)
+{
+    kvcCamera* camera = AddCamera(50);
+    camera->viewport = {-1e30f, std::numeric_limits<float>::quiet_NaN(), 1e30f, 2};
+    AddSun();
+    AddObject(Quad(10), Material({1, 0, 0, 1}));
+    ASSERT_EQ(CreateDeviceObjectsLocked(scene, nullptr), 0);
+    DrawFrame();
+    EXPECT_EQ(Pixel(32, 32), kvRed);
+    EXPECT_EQ(Pixel(2, 2), kvBlueBackground);
 }
 
 TEST_F(kvDxnsTest, DeviceObjectsAreReleasedAndCreatedAgain)

@@ -7,6 +7,8 @@
 #include <kvPlatform.h>
 #include <kvProcess.h>
 
+#include "../support/kvSettledThreadCount.h"
+
 #include <atomic>
 
 #include <cstdio>
@@ -171,7 +173,7 @@ TEST_F(XmOutputFixture, SoundOffBeforeTheStartKeepsTheTiming)
 
 TEST_F(XmOutputFixture, StartTwiceAndStopLeaveOneThreadOrNone)
 {
-    int before = kvProcessThreadCount();
+    int before = kvSettledThreadCount();
     EXPECT_TRUE(XmStop());
     EXPECT_EQ(kvProcessThreadCount(), before);
     ASSERT_TRUE(Start());

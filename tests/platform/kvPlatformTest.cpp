@@ -1,5 +1,6 @@
 #include "kvPlatform.h"
 #include "kvProcess.h"
+#include "../support/kvSettledThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ void WaitForRelease(void* raw)
 
 TEST(kvProcess, ThreadCountSeesAThreadWhileItRuns)
 {
-    const int before = kvProcessThreadCount();
+    const int before = kvSettledThreadCount();
     ASSERT_GT(before, 0);
     std::atomic<bool> release{false};
     kvThread* thread = kvThreadStart(WaitForRelease, &release, kvThreadPriority::Normal);

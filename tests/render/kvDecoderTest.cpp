@@ -4,6 +4,7 @@
 #include "kvcBitmap.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -166,6 +167,22 @@ TEST_F(DecoderTest, TgaDepthsCompressionAndOrigins)
                 ExpectPixels(bitmap, 13, 7, expected, 0, what.c_str());
                 bitmap->Release();
             }
+}
+
+// 64 x 64 pixels of one colour: 64 run packets of 5 bytes, far fewer bytes than pixels.
+TEST_F(DecoderTest, TgaRunLengthThatCompressesWellDecodes)
+{
+    Bytes pixels(64 * 64 * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        std::memcpy(&pixels[i], "\x10\x20\x30\xFF", 4);
+    Bytes file = kvFixture::Tga(64, 64, 32, true, false, pixels);
+    ASSERT_LT(file.size(), 64u * 64u);
+    kvcBitmap* bitmap = Decode(DecodeTga, file);
+    ExpectPixels(bitmap, 64, 64, pixels, 0, "one colour");
+    bitmap->Release();
+    file[12] = 0;
+    file[13] = 0x10; // 4096 pixels wide: even at 128 pixels a packet more than the file holds
+    ExpectFails(DecodeTga, file, "width beyond the file");
 }
 
 TEST_F(DecoderTest, TgaPacketsAndUnsupportedKinds)
@@ -353,6 +370,47 @@ TEST_F(DecoderTest, PngDamagedFilesFail)
     crc[30] ^= 0xFF; // inside IHDR: its CRC no longer matches
     ExpectFails(DecodePng, crc, "IHDR crc");
     ExpectFails(DecodePng, Bytes(100, 0x42), "not a png");
+}
+
+namespace {
+
+// A file in memory that notes whether a read ever asked for more than it holds.
+class kvOverAskedFile : public kvcFileMem {
+public:
+    int Read(void* destination, int32_t count) override
+    {
+        overAsked |= count > size - position;
+        return kvcFileMem::Read(destination, count);
+    }
+    bool overAsked = false;
+};
+
+} // namespace
+
+// 44 bytes: a valid header, then a text or palette chunk that claims far more bytes than
+// follow. The decoder fails without allocating the claim or reading past the end.
+TEST_F(DecoderTest, PngChunkClaimingMoreThanTheFileFails)
+{
+    const Bytes valid = kvFixture::Png(1, 1, 6, kvFixture::Pattern(1, 1, true));
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT"})
+        for (uint32_t claim : {0x71000000u, 1000000u}) {
+            Bytes file(valid.begin(), valid.begin() + 33); // signature and IHDR
+            for (int shift = 24; shift >= 0; shift -= 8)
+                file.push_back(uint8_t(claim >> shift));
+            file.insert(file.end(), type, type + 4);
+            file.insert(file.end(), {'k', 0, 'v'});
+            ASSERT_EQ(file.size(), 44u);
+            std::string what = std::string(type) + " of " + std::to_string(claim);
+            auto* bitmap = static_cast<kvcBitmap*>(CreateObject(kvClassBitmap));
+            bitmap->AddRef();
+            kvOverAskedFile memory;
+            memory.AddRef();
+            ASSERT_EQ(memory.Open(file.data(), int32_t(file.size())), 0);
+            EXPECT_NE(DecodePng(bitmap, &memory), 0) << what;
+            EXPECT_FALSE(memory.overAsked) << what;
+            memory.DropReference();
+            bitmap->Release();
+        }
 }
 
 TEST_F(DecoderTest, JpegSequentialAndProgressive)

@@ -6,8 +6,10 @@
 #include "kvcKeysLinear.h"
 #include "kvcNode.h"
 #include "kvcPosRotScl.h"
+#include "kvcSector.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -128,6 +130,38 @@ TEST_F(kvSceneTest, FoldedTrackRemovesDrift)
     for (float t : {0.0f, 50.0f, 100.0f})
         EXPECT_NEAR(SampleAt(fold, t, cursor).x, 0, 1e-4) << "t " << t;
     fold->Release();
+    inner->Release();
+}
+
+// The inner track is reached first at a shallower depth than the fold, so a saved
+// container holds the fold's record (deeper) before the inner track's keys.
+TEST_F(kvSceneTest, FoldedTrackKeepsItsDriftThroughASave)
+{
+    kvcKeysPoint3fLinear* inner = MakePoints({{0, {0, 0, 0}}, {100, {50, 0, 0}}, {101, {50.5f, 0, 0}}});
+    auto* fold = static_cast<kvcKeysPoint3fLinearFold*>(CreateObject(kvClassKeysPoint3fLinearFold));
+    ASSERT_EQ(fold->SetInner(inner), 0);
+    auto* root = kvMake<kvcSector>(kvClassSector);
+    auto* holder = static_cast<kvcSector*>(CreateObject(kvClassSector));
+    holder->links.Append(fold);
+    root->links.Append(inner);
+    root->links.Append(holder);
+    const kvBytes saved = kvSave(root);
+    uint32_t firstClass;
+    std::memcpy(&firstClass, saved.data() + 12, 4);
+    EXPECT_EQ(firstClass, kvClassKeysPoint3fLinearFold);
+    kvcReference* loaded = kvLoad(saved);
+    ASSERT_NE(loaded, nullptr);
+    auto* holderCopy = static_cast<kvcSector*>(static_cast<kvcSector*>(loaded)->links[1]);
+    auto* foldCopy = kvAs<kvcKeysPoint3fLinearFold>(holderCopy->links[0], kvClassKeysPoint3fLinearFold);
+    ASSERT_NE(foldCopy, nullptr);
+    kvVec3 delta;
+    foldCopy->GetFoldDelta(&delta);
+    EXPECT_FLOAT_EQ(delta.x, 50.5f);
+    foldCopy->SetFold(1);
+    int32_t cursor = 0;
+    EXPECT_NEAR(SampleAt(foldCopy, 100, cursor).x, 0, 1e-4);
+    loaded->Release();
+    root->Release();
     inner->Release();
 }
 

@@ -13,21 +13,9 @@
 
 namespace {
 
-// The scene classes and the test node, which counts its instances: each case hangs one
-// from an object of the would-be cycle, so a cycle that survives keeps it alive.
-class kvOwnershipTest : public kvSceneTest {
-protected:
-    void SetUp() override
-    {
-        kvSceneTest::SetUp();
-        ASSERT_EQ(kvInstallTestClasses(), 0);
-    }
-    void TearDown() override
-    {
-        kvRemoveTestClasses();
-        kvSceneTest::TearDown();
-    }
-};
+// Each case hangs a test node from an object of the would-be cycle, so a cycle that
+// survives keeps it alive.
+using kvOwnershipTest = kvTestClassesTest;
 
 // While installed, the test node stands in for the namable class.
 constexpr uint32_t kvClassSentinel = kvClassNamable;

@@ -63,7 +63,12 @@ kvcScene* BuildEveryClass()
     skinMesh->boneMatrices.Add(kvBoneMatrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}});
     skin->SetMesh(skinMesh);
     skin->bones.Append(node);
-    kvAddNode(kvClassLines, "lines", scene);
+    auto* lines = kvAddNodeOf<kvcLines>(kvClassLines, "lines", scene);
+    const kvLineSegment segments[5] = {{0, 0, 0, 1, 0, 0, 0xFF000001}, {0, 0, 0, 0, 1, 0, 0xFF000002},
+                                       {0, 0, 0, 0, 0, 1, 0xFF000003}, {1, 1, 1, 2, 2, 2, 0xFF000004},
+                                       {3, 3, 3, 4, 4, 4, 0xFF000005}};
+    lines->AppendSegments(segments, 3);
+    lines->AppendSegments(segments + 3, 2);
 
     auto* sector = kvAddNodeOf<kvcSector>(kvClassSector, "sector", scene);
     auto* fold = static_cast<kvcKeysPoint3fLinearFold*>(CreateObject(kvClassKeysPoint3fLinearFold));
@@ -139,6 +144,14 @@ TEST_F(kvSceneTest, EveryClassRoundTripsByteForByte)
     auto* spot = static_cast<kvcLightSpot*>(FirstOfClass(copy, kvClassLightSpot));
     ASSERT_NE(spot, nullptr);
     EXPECT_EQ(spot->colour.g, 0.5f);
+    // Both blocks of segments come back, in chain order, ready to be drawn.
+    auto* lines = static_cast<kvcLines*>(copy->FindNode("lines"));
+    ASSERT_NE(lines, nullptr);
+    lines->PrepareRender();
+    ASSERT_EQ(lines->segments.count, 5);
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(lines->segments[i].colour, 0xFF000001u + uint32_t(i));
+    EXPECT_FLOAT_EQ(lines->segments[4].x1, 4);
 
     // A copy made through a clone context: nodes are duplicated, the skin follows the
     // copied skeleton, controllers are shared and the clocks are not copied.
@@ -172,6 +185,7 @@ TEST_F(kvSceneTest, ChunksAreWrittenInTheirStoredOrder)
     EXPECT_EQ(kvRecordTags(kvSave(scene->cameras[0])),
               (Strings{"name", "xfrm", "flag", "fov ", "rtio", "cnar", "cfar", "vipo"}));
     EXPECT_EQ(kvRecordTags(kvSave(node->Child(0))), (Strings{"name", "xfrm", "flag", "mesh", "mtl ", "mtl "}));
+    EXPECT_EQ(kvRecordTags(kvSave(scene->FindNode("lines"))), (Strings{"name", "xfrm", "flag", "mesh", "segs"}));
     auto* sector = static_cast<kvcSector*>(scene->FindNode("sector"));
     EXPECT_EQ(kvRecordTags(kvSave(sector)), (Strings{"name", "xfrm", "flag", "link", "link", "sect", "ambi"}));
     EXPECT_EQ(kvRecordTags(kvSave(sector->links[0])), (Strings{"name", "node", "clok", "posk", "rotk"}));

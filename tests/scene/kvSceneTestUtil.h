@@ -5,6 +5,7 @@
 #include "../render/kvRenderTestUtil.h"
 #include "kvMatrix.h"
 #include "kvcClonage.h"
+#include "kvcTestNode.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,22 @@ inline void kvExpectMatrixNear(const kvMatrix& a, const kvMatrix& b, float toler
 
 // A test fixture with the class table installed.
 using kvSceneTest = kvRenderTest;
+
+// The class table and the test classes: the test node counts its instances, so that a
+// case sees whether a graph it loaded was freed.
+class kvTestClassesTest : public kvSceneTest {
+protected:
+    void SetUp() override
+    {
+        kvSceneTest::SetUp();
+        ASSERT_EQ(kvInstallTestClasses(), 0);
+    }
+    void TearDown() override
+    {
+        kvRemoveTestClasses();
+        kvSceneTest::TearDown();
+    }
+};
 
 // Creates an object by id and takes one reference (released by the caller).
 template <class T>

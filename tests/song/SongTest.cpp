@@ -29,7 +29,7 @@ TEST_F(Song, StartsAsTheShowExpects)
     EXPECT_EQ(module_.restart, 0);
     EXPECT_EQ(module_.speed, 7);
     EXPECT_TRUE(module_.linear);
-    EXPECT_EQ(module_.channels, 16);
+    EXPECT_EQ(module_.channels, 17);
 }
 
 // The show cuts from its first camera to the second at frame 360 of its 30 fps clock, on

@@ -38,7 +38,7 @@ kvcClassInfo* kvcTestNode::GetClass() const
     return &Class;
 }
 
-bool kvcTestNode::SearchReferences(const kvcReference* target, uint32_t search)
+bool kvcTestNode::SearchReferences(const kvcReference* target, kvReachSearch& search)
 {
     for (kvcReference* child : children)
         if (Search(child, target, search))

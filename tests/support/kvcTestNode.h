@@ -34,7 +34,7 @@ public:
 
 protected:
     // The children.
-    bool SearchReferences(const kvcReference* target, uint32_t search) override;
+    bool SearchReferences(const kvcReference* target, kvReachSearch& search) override;
 };
 
 // Installs the test classes into the registry (after RegisterClasses) and takes them out

@@ -29,6 +29,22 @@ for kind in tga dds; do
   grep -q '2 x 2, format 21' "$work/$kind.out" || fail "a.$kind: $(cat "$work/$kind.out")"
 done
 cmp -s "$work/tga.png" "$work/dds.png" || fail "the TGA and the DDS give different PNGs"
+
+# A 4 x 4 DXT1 block of one endpoint, red 16 of 31, green 32 of 63, blue 16 of 31, widened
+# by repeating the top bits (132, 130, 132), as the same TGA holds them.
+bytes '000002 0000 0000 00 0000 0000 0400 0400 20 28' > "$work/one.tga"
+for i in $(seq 16); do bytes '848284ff'; done >> "$work/one.tga"
+{
+  bytes '44445320 7c000000 07100000 04000000 04000000 00000000 00000000 00000000'
+  for i in $(seq 11); do bytes '00000000'; done
+  bytes '20000000 04000000 44585431 00000000 00000000 00000000 00000000 00000000'
+  bytes '00100000 00000000 00000000 00000000 00000000'
+  bytes '10840000 00000000'
+} > "$work/one.dds"
+for kind in tga dds; do
+  "$kvimage" "$work/one.$kind" "$work/one-$kind.png" > /dev/null || fail "one.$kind: exit $?"
+done
+cmp -s "$work/one-tga.png" "$work/one-dds.png" || fail "DXT1 endpoints are not widened by repeating their top bits"
 "$kvimage" "$work/tga.png" "$work/again.png" > /dev/null || fail "its own PNG does not decode"
 cmp -s "$work/tga.png" "$work/again.png" || fail "decoding its own PNG changes the pixels"
 
