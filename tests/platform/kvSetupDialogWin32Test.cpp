@@ -27,13 +27,14 @@ BOOL CALLBACK kvTakeOwnDialog(HWND window, LPARAM user)
     GetWindowThreadProcessId(window, &process);
     wchar_t title[32] = {};
     GetWindowTextW(window, title, 32);
-    if (process != GetCurrentProcessId() || wcscmp(title, L" Quorvex Glimmerdrop") != 0)
+    if (process != GetCurrentProcessId() || wcscmp(title, L" Quorvex Glimmerdrop") != 0 || !IsWindowVisible(window))
         return TRUE;
     *reinterpret_cast<HWND*>(user) = window;
     return FALSE;
 }
 
-// This process's dialog (test programs run side by side on one display).
+// This process's dialog once it is on show, its initialisation done (test programs run
+// side by side on one display).
 HWND kvFindOwnDialog()
 {
     HWND found = nullptr;
