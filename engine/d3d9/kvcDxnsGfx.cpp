@@ -1,11 +1,14 @@
 #include "kvcDxnsGfx.h"
 
 #include "kvDxnsDevice.h"
+#include "kvDxnsStats.h"
 #include "kvPlatform.h"
 #include "kvcBaseTimer.h"
 #include "kvcScene.h"
 
 #include <algorithm>
+
+kvDxnsStats kvDxnsCounters;
 
 static const kvcClassInfo* const kvDxnsGfxBases[] = {&kvcGfx::Class};
 kvcClassInfo kvcDxnsGfx::Class = {kvClassDxnsGfx, 1, kvDxnsGfxBases, "DxnsGfx", kvCreate<kvcDxnsGfx>, nullptr};
@@ -68,6 +71,7 @@ int kvcDxnsGfx::FillQuadIndexBuffer()
             indices[6 * k + i] = quad[i];
     }
     quadIndexBuffer->Unlock();
+    kvDxnsCount(kvDxnsCounters.bufferUploads);
     return 0;
 }
 
@@ -130,7 +134,8 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
     backBufferHeight = int32_t(params.BackBufferHeight);
     params.SwapEffect = D3DSWAPEFFECT_DISCARD;
     params.EnableAutoDepthStencil = TRUE;
-    params.PresentationInterval = (flags & kvDisplayWaitForRetrace) ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
+    params.PresentationInterval =
+        (flags & kvDisplayWaitForRetrace) ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
     if (ChooseDepthFormat(&params.AutoDepthStencilFormat) != 0 ||
         FAILED(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, window, DWORD(behaviour), &params, &device))) {
         device = nullptr;
