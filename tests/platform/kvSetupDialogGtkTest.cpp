@@ -1,5 +1,5 @@
-// The GTK setup dialog on an X display, driven by synthesized key and mouse events sent to its
-// controls (found by their template ids) from the dialog's own main loop.
+// The GTK setup dialog on an X display, driven by synthesized key and mouse events sent
+// to its controls (found by their template ids) from the dialog's own main loop.
 #include "kvSetupDialogCases.h"
 
 #include <gtest/gtest.h>
