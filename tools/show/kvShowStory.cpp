@@ -297,8 +297,6 @@ void kvShowBuilder::AddCrystals()
         Material("CRYSTAL CYAN", {0.35f, 0.75f, 1, 1}, {0.35f, 0.4f, 0.5f, 1}, iceTexture),
         Material("CRYSTAL VIOLET", {0.75f, 0.45f, 1, 1}, {0.4f, 0.3f, 0.5f, 1}, iceTexture),
         Material("CRYSTAL AMBER", {1, 0.7f, 0.35f, 1}, {0.5f, 0.4f, 0.3f, 1}, iceTexture)};
-    for (kvcMaterialStandard* look : looks)
-        look->specular = {1, 1, 1, 40};
     const std::vector<float> kicks = song.Between(song.kicks, S(kvDrop), S(kvFinalHit));
     kvcNode* rings[kvCrystalRings];
     for (int k = 0; k < kvCrystalRings; ++k) {
@@ -403,7 +401,6 @@ void kvShowBuilder::AddDrop()
     kvcMaterialStandard* grate = Material("GRATING", {0.45f, 0.45f, 0.6f, 1}, {0.9f, 0.9f, 1, 1}, gratingTexture);
     grate->flags |= kvMaterialAlphaTest | kvMaterialTwoSided;
     grate->alphaReference = 0.5f;
-    grate->specular = {1, 0.9f, 0.8f, 20};
     const float spinUp = S(kvDrop);
     const float lock = S(kvFinalHit);
     const kvVec3 axes[3] = {{1, 0, 0}, {0, 0, 1}, Normalised({1, 0, 1})};
@@ -510,8 +507,9 @@ void kvShowBuilder::AddLights()
 {
     const float off = S(kvFinalHit);
     // Once the last hit has struck, every light turns from what the final picture shows
-    // (the plain faces up, the lights shine up or from far below), so that the ambient
-    // fade alone takes the picture to black.
+    // (the plain faces up, the lights shine up or from far below, what stands on the plain
+    // faces the horizon and shines nothing back), so that the ambient fade alone takes the
+    // picture to black.
     auto* moon = kvAddNodeOf<kvcLightDirectional>(kvClassLightDirectional, "MOON", scene);
     moon->colour = {0.3f, 0.38f, 0.6f, 1};
     Animate(moon, nullptr, kvSampleRotations(kvKeyTimes(10).Jumps({off}), [=](float t) {
