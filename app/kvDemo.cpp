@@ -7,6 +7,7 @@
 #include "kvD3D9Platform.h"
 #include "kvDesktop.h"
 #include "kvDirect3DClasses.h"
+#include "kvDxnsStats.h"
 #include "kvFrameReadBack.h"
 #include "kvFrameSource.h"
 #include "kvPlatform.h"
@@ -398,9 +399,13 @@ void kvDemo::PrintStats(double wallSeconds) const
     std::printf("frames %d in %.2f s (%.1f per second), show time %.2f s, animation frame %.1f, song position %d\n",
                 int(frame), wallSeconds, wallSeconds > 0 ? frame / wallSeconds : 0.0, source->ShowSeconds(),
                 double(clock->currentFrame), int(XmGetPlayingPosition()));
-    std::printf("device frames %d, draw calls %u, programs built %u, texture uploads %u, buffer uploads %u\n",
-                kvCurrentGfx->frameCount, d3d9.drawCalls, d3d9.programsBuilt, d3d9.textureUploads,
-                d3d9.bufferUploads);
+    std::printf("device frames %d, draw calls %u, state blocks recorded %u, texture uploads %u, buffer uploads %u\n",
+                kvCurrentGfx->frameCount, kvDxnsCounters.drawCalls.load(), kvDxnsCounters.stateBlocksRecorded.load(),
+                kvDxnsCounters.textureUploads.load(), kvDxnsCounters.bufferUploads.load());
+    // Our OpenGL layer says what the calls became; the system's Direct3D tells nothing.
+    if (d3d9.drawCalls > 0)
+        std::printf("OpenGL layer: programs built %u, draw calls %u, texture uploads %u, buffer uploads %u\n",
+                    d3d9.programsBuilt, d3d9.drawCalls, d3d9.textureUploads, d3d9.bufferUploads);
     const XmOutputStats sound = XmGetOutputStats();
     std::printf("sound blocks rendered %u, late %u\n", sound.blocksRendered, sound.blocksLate);
 }
@@ -422,4 +427,6 @@ void kvDemo::ShutDown()
         UnregisterDirect3DClasses();
     FreeClassTable();
     source.reset();
+    if (options.capturePath)
+        kvWaveOutSelect(kvWaveOutBackend::Default, nullptr);
 }

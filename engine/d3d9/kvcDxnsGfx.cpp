@@ -1,9 +1,12 @@
 #include "kvcDxnsGfx.h"
 
 #include "kvDxnsDevice.h"
+#include "kvDxnsStats.h"
 #include "kvPlatform.h"
 #include "kvcBaseTimer.h"
 #include "kvcScene.h"
+
+kvDxnsStats kvDxnsCounters;
 
 static const kvcClassInfo* const kvDxnsGfxBases[] = {&kvcGfx::Class};
 kvcClassInfo kvcDxnsGfx::Class = {kvClassDxnsGfx, 1, kvDxnsGfxBases, "DxnsGfx", kvCreate<kvcDxnsGfx>, nullptr};
@@ -66,6 +69,7 @@ int kvcDxnsGfx::FillQuadIndexBuffer()
             indices[6 * k + i] = quad[i];
     }
     quadIndexBuffer->Unlock();
+    kvDxnsCount(kvDxnsCounters.bufferUploads);
     return 0;
 }
 
@@ -125,7 +129,8 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
     }
     params.SwapEffect = D3DSWAPEFFECT_DISCARD;
     params.EnableAutoDepthStencil = TRUE;
-    params.PresentationInterval = (flags & kvDisplayWaitForRetrace) ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
+    params.PresentationInterval =
+        (flags & kvDisplayWaitForRetrace) ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
     if (ChooseDepthFormat(&params.AutoDepthStencilFormat) != 0 ||
         FAILED(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, window, DWORD(behaviour), &params, &device))) {
         device = nullptr;

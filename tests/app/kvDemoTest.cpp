@@ -2,6 +2,7 @@
 // at the last position, the camera by the clock's frame.
 #include "kvDemo.h"
 
+#include "kvClassTable.h"
 #include "kvcCamera.h"
 #include "kvcClock.h"
 #include "kvcScene.h"
@@ -84,6 +85,27 @@ TEST_F(kvDemoTimeline, TheAnimationHoldsItsLastFrame)
 {
     demo.AdvanceTimeline(0, 60.0f);
     EXPECT_FLOAT_EQ(Clock()->currentFrame, 1500);
+}
+
+TEST(kvDemoDisplay, BothCamerasTakeTheAspectRatioOfTheMode)
+{
+    setenv("KV_WAVEOUT", "none", 1);
+    struct {
+        int32_t width, height;
+    } const modes[] = {{640, 480}, {1280, 720}, {1920, 1080}};
+    for (const auto& mode : modes) {
+        kvDemoOptions options = kvDemoTimeline::Options();
+        options.modeWidth = mode.width;
+        options.modeHeight = mode.height;
+        kvDemo demo(options);
+        ASSERT_EQ(demo.SetUp(), 0) << mode.width;
+        for (const char* name : {"NEW CAMERA 1", "NEW CAMERA 2"}) {
+            auto* camera = kvAs<kvcCamera>(demo.Scene()->FindNode(name), kvClassCamera);
+            ASSERT_TRUE(camera) << name;
+            EXPECT_FLOAT_EQ(camera->ratio, float(mode.width) / float(mode.height)) << name << " " << mode.width;
+        }
+        demo.ShutDown();
+    }
 }
 
 } // namespace
