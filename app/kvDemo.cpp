@@ -11,6 +11,7 @@
 #include "kvFrameReadBack.h"
 #include "kvFrameSource.h"
 #include "kvPlatform.h"
+#include "kvSetupDialog.h"
 #include "kvWaveOut.h"
 #include "kvcBitmap.h"
 #include "kvcCamera.h"
@@ -71,6 +72,26 @@ bool ListDisplayModes(std::vector<kvModeSize>& modes)
     std::sort(modes.begin(), modes.end());
     modes.erase(std::unique(modes.begin(), modes.end()), modes.end());
     return true;
+}
+
+// Shows the setup dialog over the modes; on OK, index and sound take the user's choice.
+kvSetupResult AskSetup(const std::vector<kvModeSize>& modes, int32_t& index, bool& sound)
+{
+    std::vector<std::string> items;
+    char text[32];
+    for (const kvModeSize& mode : modes) {
+        std::snprintf(text, sizeof text, "%dx%dx32", mode.width, mode.height);
+        items.emplace_back(text);
+    }
+    kvSetupChoice choice;
+    choice.modeIndex = index;
+    choice.sound = sound;
+    kvSetupResult result = kvRunSetupDialog(items, choice);
+    if (result == kvSetupResult::Chosen) {
+        index = choice.modeIndex;
+        sound = choice.sound;
+    }
+    return result;
 }
 
 template <class T>
@@ -145,7 +166,12 @@ int kvDemo::ChooseDisplay()
             auto found = std::find(modes.begin(), modes.end(), kvModeSize{options.modeWidth, options.modeHeight});
             index = found == modes.end() ? -1 : int32_t(found - modes.begin());
         }
-        if (index < 0 || index >= int32_t(modes.size())) {
+        // Nobody to ask without a display: the defaults stand.
+        if (options.dialog && AskSetup(modes, index, options.sound) == kvSetupResult::Cancelled)
+            return kvSetUpDone;
+        // A window may have any size, whatever modes the display has.
+        const bool anySize = options.windowed && options.modeWidth > 0;
+        if (!anySize && (index < 0 || index >= int32_t(modes.size()))) {
             std::string valid;
             for (size_t i = 0; i < modes.size(); ++i)
                 valid += (i ? ", " : "") + std::to_string(i) + " = " + std::to_string(modes[i].width) + "x" +
@@ -158,8 +184,8 @@ int kvDemo::ChooseDisplay()
                              valid.c_str());
             return -1;
         }
-        settings.width = modes[size_t(index)].width;
-        settings.height = modes[size_t(index)].height;
+        settings.width = anySize ? options.modeWidth : modes[size_t(index)].width;
+        settings.height = anySize ? options.modeHeight : modes[size_t(index)].height;
         if (options.windowed)
             settings.flags = kvDisplayWaitForRetrace;
     }
@@ -321,7 +347,12 @@ void kvDemo::StartFrames()
     } else {
         source = std::make_unique<kvRealTimeSource>();
     }
+    // Without a sound device the song plays silently at real-time pace, so that the cuts
+    // and the fade still follow it (a capture has its own device, the WAV file).
+    kvWaveOutFallBackToSilence(!writer);
     XmStart();
+    if (!writer && options.sound && *kvWaveOutFailure())
+        std::fprintf(stderr, "%s: %s; the show runs without sound\n", kvCaption, kvWaveOutFailure());
     source->Start();
     startCounter = progressCounter = kvPlatformCounter();
 }
