@@ -11,6 +11,7 @@
 #include "kvFrameReadBack.h"
 #include "kvFrameSource.h"
 #include "kvPlatform.h"
+#include "kvSetupDialog.h"
 #include "kvWaveOut.h"
 #include "kvcBitmap.h"
 #include "kvcCamera.h"
@@ -73,13 +74,37 @@ bool ListDisplayModes(std::vector<kvModeSize>& modes)
     return true;
 }
 
-// The modes as --list-modes prints them ("800x600x32"), one a line.
+// A mode as --list-modes prints it ("800x600x32").
+std::string kvModeText(const kvModeSize& mode)
+{
+    return std::to_string(mode.width) + "x" + std::to_string(mode.height) + "x32";
+}
+
+// The modes as --list-modes prints them, one a line.
 std::string kvModeLines(const std::vector<kvModeSize>& modes)
 {
     std::string lines;
     for (const kvModeSize& mode : modes)
-        lines += std::to_string(mode.width) + "x" + std::to_string(mode.height) + "x32\n";
+        lines += kvModeText(mode) + "
+";
     return lines;
+}
+
+// Shows the setup dialog over the modes; on OK, index and sound take the user's choice.
+kvSetupResult AskSetup(const std::vector<kvModeSize>& modes, int32_t& index, bool& sound)
+{
+    std::vector<std::string> items;
+    for (const kvModeSize& mode : modes)
+        items.push_back(kvModeText(mode));
+    kvSetupChoice choice;
+    choice.modeIndex = index;
+    choice.sound = sound;
+    kvSetupResult result = kvRunSetupDialog(items, choice);
+    if (result == kvSetupResult::Chosen) {
+        index = choice.modeIndex;
+        sound = choice.sound;
+    }
+    return result;
 }
 
 template <class T>
@@ -159,7 +184,12 @@ int kvDemo::ChooseDisplay()
             auto found = std::find(modes.begin(), modes.end(), kvModeSize{options.modeWidth, options.modeHeight});
             index = found == modes.end() ? -1 : int32_t(found - modes.begin());
         }
-        if (index < 0 || index >= int32_t(modes.size())) {
+        // Nobody to ask without a display: the defaults stand.
+        if (options.dialog && AskSetup(modes, index, options.sound) == kvSetupResult::Cancelled)
+            return kvSetUpDone;
+        // A window may have any size, whatever modes the display has.
+        const bool anySize = options.windowed && options.modeWidth > 0;
+        if (!anySize && (index < 0 || index >= int32_t(modes.size()))) {
             std::string valid;
             for (size_t i = 0; i < modes.size(); ++i)
                 valid += (i ? ", " : "") + std::to_string(i) + " = " + std::to_string(modes[i].width) + "x" +
@@ -172,8 +202,8 @@ int kvDemo::ChooseDisplay()
                              valid.c_str());
             return -1;
         }
-        settings.width = modes[size_t(index)].width;
-        settings.height = modes[size_t(index)].height;
+        settings.width = anySize ? options.modeWidth : modes[size_t(index)].width;
+        settings.height = anySize ? options.modeHeight : modes[size_t(index)].height;
         if (options.windowed)
             settings.flags = kvDisplayWaitForRetrace;
     }
@@ -335,7 +365,12 @@ void kvDemo::StartFrames()
     } else {
         source = std::make_unique<kvRealTimeSource>();
     }
+    // Without a sound device the song plays silently at real-time pace, so that the cuts
+    // and the fade still follow it (a capture has its own device, the WAV file).
+    kvWaveOutFallBackToSilence(!writer);
     XmStart();
+    if (!writer && options.sound && *kvWaveOutFailure())
+        std::fprintf(stderr, "%s: %s; the show runs without sound\n", kvCaption, kvWaveOutFailure());
     source->Start();
     startCounter = progressCounter = kvPlatformCounter();
 }

@@ -1,6 +1,7 @@
 // glimmerdrop: the Quorvex Glimmerdrop demo.
 #include "kvCommandLine.h"
 #include "kvDemo.h"
+#include "kvEntry.h"
 #include "kvFrameLoop.h"
 
 namespace {
@@ -26,14 +27,16 @@ int Finish(void* raw)
 
 } // namespace
 
-int main(int argc, char** argv)
+int kvAppMain(int argc, char** argv)
 {
     kvDemoOptions options;
+    // The setup dialog asks unless the command line chooses the display or the sound.
+    options.dialog = true;
     if (int code = kvParseCommandLine(kvDemoCommandLine(), argc, argv, options, stdout, stderr); code >= 0)
         return code;
 
-    // On the web the frames run from the browser after main has gone: the demo lives on
-    // until Finish.
+    // On the web the frames run from the browser after the entry has returned: the demo
+    // lives on until Finish.
     auto* demo = new kvDemo(options);
     if (int result = demo->SetUp(); result != 0) {
         demo->ShutDown();

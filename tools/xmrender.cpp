@@ -283,7 +283,7 @@ int XmPlay()
 {
     if (!XmStart())
         return XmFail(std::string("cannot open the sound device ") + kvWaveOutBackendName(kvWaveOutCurrentBackend()) +
-                      "; KV_WAVEOUT chooses another");
+                      " (" + kvWaveOutFailure() + "); KV_WAVEOUT chooses another");
     std::signal(SIGINT, XmOnInterrupt);
     std::printf("playing; Ctrl-C stops\n");
     bool seen[256] = {};

@@ -6,6 +6,8 @@
 #include "kvcBaseTimer.h"
 #include "kvcScene.h"
 
+#include <algorithm>
+
 kvDxnsStats kvDxnsCounters;
 
 static const kvcClassInfo* const kvDxnsGfxBases[] = {&kvcGfx::Class};
@@ -100,7 +102,8 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
     } else {
         const int x = fullScreen ? width / 2 : (desktop.left + desktop.right) / 2 - width / 2;
         const int y = fullScreen ? height / 2 : (desktop.top + desktop.bottom) / 2 - height / 2;
-        window = kvCreateDeviceWindow(x, y, width, height, title ? title : "kv");
+        // A window of its own has a frame the user can resize and close it by.
+        window = kvCreateDeviceWindow(x, y, width, height, title ? title : "kv", !fullScreen);
     }
     if (!window) {
         direct3d->Release();
@@ -127,6 +130,8 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
         params.BackBufferFormat = mode.Format;
         params.Windowed = TRUE;
     }
+    backBufferWidth = int32_t(params.BackBufferWidth);
+    backBufferHeight = int32_t(params.BackBufferHeight);
     params.SwapEffect = D3DSWAPEFFECT_DISCARD;
     params.EnableAutoDepthStencil = TRUE;
     params.PresentationInterval =
@@ -244,9 +249,14 @@ void kvcDxnsGfx::PresentFrame()
             DrawHeldScene();
             device->Present(nullptr, nullptr, nullptr, nullptr);
         } else {
+            // The scene and the overlays draw into as much of the back buffer as the window
+            // shows, but never more than it holds (the device refuses a larger viewport,
+            // and the two would disagree); Present scales that part to the window.
             RECT rect = {0, 0, 0, 0};
             kvGetDeviceWindowRect(window, &rect);
-            deviceRect = {0, 0, float(rect.right - rect.left), float(rect.bottom - rect.top)};
+            const LONG shownWidth = std::clamp<LONG>(rect.right - rect.left, 1, backBufferWidth);
+            const LONG shownHeight = std::clamp<LONG>(rect.bottom - rect.top, 1, backBufferHeight);
+            deviceRect = {0, 0, float(shownWidth), float(shownHeight)};
             SetViewportRect(deviceRect);
             DrawHeldScene();
             const RECT source = {0, 0, LONG(deviceRect.right), LONG(deviceRect.bottom)};

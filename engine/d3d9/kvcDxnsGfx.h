@@ -65,6 +65,8 @@ public:
     const char* title = nullptr;        // not owned: the settings' text
     kvcScene* heldScene = nullptr;      // counted: the scene of the frame being (or last) drawn
     IDirect3DIndexBuffer9* quadIndexBuffer = nullptr; // owned
+    int32_t backBufferWidth = 0;        // as created
+    int32_t backBufferHeight = 0;
     // Set on the main thread while the render side is idle; called by the render side.
     kvFrameReader frameReader = nullptr;
     void* frameReaderUser = nullptr;

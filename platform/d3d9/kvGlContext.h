@@ -18,8 +18,10 @@ void kvPlaceFullScreen(HWND window, int width, int height);
 void kvListDisplayModes(std::vector<D3DDISPLAYMODE>& modes);
 bool kvGetDesktopMode(D3DDISPLAYMODE* mode);
 
-// Offscreen output state shared by the window and device code.
+// Offscreen output state shared by the window and device code. Present reads a frame back
+// only when a sink wants it.
 bool kvOffscreenEnabled();
+bool kvOffscreenHasSink();
 void kvOffscreenDeliver(const uint32_t* pixels, int width, int height, int pitch);
 
 struct kvGlContext;
