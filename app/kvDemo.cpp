@@ -85,8 +85,7 @@ std::string kvModeLines(const std::vector<kvModeSize>& modes)
 {
     std::string lines;
     for (const kvModeSize& mode : modes)
-        lines += kvModeText(mode) + "
-";
+        lines += kvModeText(mode) + "\n";
     return lines;
 }
 

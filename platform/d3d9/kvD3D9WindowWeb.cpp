@@ -15,7 +15,7 @@ struct HWND__ {
 
 static const char kvCanvas[] = "#canvas";
 
-HWND kvCreateDeviceWindow(int x, int y, int width, int height, const char*)
+HWND kvCreateDeviceWindow(int x, int y, int width, int height, const char*, bool)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
