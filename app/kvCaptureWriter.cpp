@@ -1,6 +1,6 @@
 #include "kvCaptureWriter.h"
 
-#include "kvPngWriter.h"
+#include "kvPngFile.h"
 #include "kvProcess.h"
 
 #include <cstring>

@@ -46,18 +46,21 @@ bool StoreListModes(kvDemoOptions& options, const char*)
 bool StoreWindow(kvDemoOptions& options, const char*)
 {
     options.windowed = true;
+    options.dialog = false;
     return true;
 }
 
 bool StoreNoSound(kvDemoOptions& options, const char*)
 {
     options.sound = false;
+    options.dialog = false;
     return true;
 }
 
 bool StoreOffscreen(kvDemoOptions& options, const char*)
 {
     options.offscreen = true;
+    options.dialog = false;
     return true;
 }
 
@@ -69,7 +72,14 @@ bool StoreStats(kvDemoOptions& options, const char*)
 
 bool StoreModeOption(kvDemoOptions& options, const char* value)
 {
+    options.dialog = false;
     return kvParseMode(value, options);
+}
+
+bool StoreNoDialog(kvDemoOptions& options, const char*)
+{
+    options.dialog = false;
+    return true;
 }
 
 bool StoreCapture(kvDemoOptions& options, const char* value)
@@ -77,6 +87,7 @@ bool StoreCapture(kvDemoOptions& options, const char* value)
     if (!*value)
         return false;
     options.capturePath = value;
+    options.dialog = false;
     return true;
 }
 
@@ -117,6 +128,7 @@ const kvOption kvDemoOptionTable[] = {
     {"--window", nullptr, "run in a window of the mode's size", StoreWindow},
     {"--no-sound", nullptr, "play the song muted (the timeline keeps its cuts)", StoreNoSound},
     {"--offscreen", nullptr, "draw without a display (no window, no keyboard)", StoreOffscreen},
+    {"--no-dialog", nullptr, "start with the defaults, without the setup dialog", StoreNoDialog},
     {"--frames", "N", "end after N frames", StoreFrames},
     {"--capture", "OUT",
      "capture the show offscreen to OUT.mp4 or .mkv (needs ffmpeg), OUT.png (the last frame) or the folder OUT "

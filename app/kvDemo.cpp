@@ -7,9 +7,11 @@
 #include "kvD3D9Platform.h"
 #include "kvDesktop.h"
 #include "kvDirect3DClasses.h"
+#include "kvDxnsStats.h"
 #include "kvFrameReadBack.h"
 #include "kvFrameSource.h"
 #include "kvPlatform.h"
+#include "kvSetupDialog.h"
 #include "kvWaveOut.h"
 #include "kvcBitmap.h"
 #include "kvcCamera.h"
@@ -70,6 +72,26 @@ bool ListDisplayModes(std::vector<kvModeSize>& modes)
     std::sort(modes.begin(), modes.end());
     modes.erase(std::unique(modes.begin(), modes.end()), modes.end());
     return true;
+}
+
+// Shows the setup dialog over the modes; on OK, index and sound take the user's choice.
+kvSetupResult AskSetup(const std::vector<kvModeSize>& modes, int32_t& index, bool& sound)
+{
+    std::vector<std::string> items;
+    char text[32];
+    for (const kvModeSize& mode : modes) {
+        std::snprintf(text, sizeof text, "%dx%dx32", mode.width, mode.height);
+        items.emplace_back(text);
+    }
+    kvSetupChoice choice;
+    choice.modeIndex = index;
+    choice.sound = sound;
+    kvSetupResult result = kvRunSetupDialog(items, choice);
+    if (result == kvSetupResult::Chosen) {
+        index = choice.modeIndex;
+        sound = choice.sound;
+    }
+    return result;
 }
 
 template <class T>
@@ -144,7 +166,12 @@ int kvDemo::ChooseDisplay()
             auto found = std::find(modes.begin(), modes.end(), kvModeSize{options.modeWidth, options.modeHeight});
             index = found == modes.end() ? -1 : int32_t(found - modes.begin());
         }
-        if (index < 0 || index >= int32_t(modes.size())) {
+        // Nobody to ask without a display: the defaults stand.
+        if (options.dialog && AskSetup(modes, index, options.sound) == kvSetupResult::Cancelled)
+            return kvSetUpDone;
+        // A window may have any size, whatever modes the display has.
+        const bool anySize = options.windowed && options.modeWidth > 0;
+        if (!anySize && (index < 0 || index >= int32_t(modes.size()))) {
             std::string valid;
             for (size_t i = 0; i < modes.size(); ++i)
                 valid += (i ? ", " : "") + std::to_string(i) + " = " + std::to_string(modes[i].width) + "x" +
@@ -157,8 +184,8 @@ int kvDemo::ChooseDisplay()
                              valid.c_str());
             return -1;
         }
-        settings.width = modes[size_t(index)].width;
-        settings.height = modes[size_t(index)].height;
+        settings.width = anySize ? options.modeWidth : modes[size_t(index)].width;
+        settings.height = anySize ? options.modeHeight : modes[size_t(index)].height;
         if (options.windowed)
             settings.flags = kvDisplayWaitForRetrace;
     }
@@ -320,7 +347,12 @@ void kvDemo::StartFrames()
     } else {
         source = std::make_unique<kvRealTimeSource>();
     }
+    // Without a sound device the song plays silently at real-time pace, so that the cuts
+    // and the fade still follow it (a capture has its own device, the WAV file).
+    kvWaveOutFallBackToSilence(!writer);
     XmStart();
+    if (!writer && options.sound && *kvWaveOutFailure())
+        std::fprintf(stderr, "%s: %s; the show runs without sound\n", kvCaption, kvWaveOutFailure());
     source->Start();
     startCounter = progressCounter = kvPlatformCounter();
 }
@@ -398,9 +430,13 @@ void kvDemo::PrintStats(double wallSeconds) const
     std::printf("frames %d in %.2f s (%.1f per second), show time %.2f s, animation frame %.1f, song position %d\n",
                 int(frame), wallSeconds, wallSeconds > 0 ? frame / wallSeconds : 0.0, source->ShowSeconds(),
                 double(clock->currentFrame), int(XmGetPlayingPosition()));
-    std::printf("device frames %d, draw calls %u, programs built %u, texture uploads %u, buffer uploads %u\n",
-                kvCurrentGfx->frameCount, d3d9.drawCalls, d3d9.programsBuilt, d3d9.textureUploads,
-                d3d9.bufferUploads);
+    std::printf("device frames %d, draw calls %u, state blocks recorded %u, texture uploads %u, buffer uploads %u\n",
+                kvCurrentGfx->frameCount, kvDxnsCounters.drawCalls.load(), kvDxnsCounters.stateBlocksRecorded.load(),
+                kvDxnsCounters.textureUploads.load(), kvDxnsCounters.bufferUploads.load());
+    // Our OpenGL layer says what the calls became; the system's Direct3D tells nothing.
+    if (d3d9.drawCalls > 0)
+        std::printf("OpenGL layer: programs built %u, draw calls %u, texture uploads %u, buffer uploads %u\n",
+                    d3d9.programsBuilt, d3d9.drawCalls, d3d9.textureUploads, d3d9.bufferUploads);
     const XmOutputStats sound = XmGetOutputStats();
     std::printf("sound blocks rendered %u, late %u\n", sound.blocksRendered, sound.blocksLate);
 }
@@ -422,4 +458,6 @@ void kvDemo::ShutDown()
         UnregisterDirect3DClasses();
     FreeClassTable();
     source.reset();
+    if (options.capturePath)
+        kvWaveOutSelect(kvWaveOutBackend::Default, nullptr);
 }

@@ -27,6 +27,7 @@ struct kvDemoOptions {
     bool offscreen = false;   // no display: draw offscreen (EGL surfaceless on Linux)
     bool listModes = false;   // print the display modes and end
     bool stats = false;       // print what the show did at the end
+    bool dialog = false;      // ask for the mode and the sound in the setup dialog (where a display exists)
 };
 
 // The song position at which the show fades out, and the frame of the first clock from
@@ -34,7 +35,7 @@ struct kvDemoOptions {
 constexpr int kvFadePosition = 11;
 constexpr float kvSecondCameraFrame = 360;
 // What SetUp returns when the program ends without a show but without a failure (the
-// display modes were listed).
+// display modes were listed, or the user cancelled the setup dialog).
 constexpr int kvSetUpDone = 1;
 // The size of a capture when none is asked for.
 constexpr int32_t kvCaptureWidth = 1280;

@@ -1,10 +1,13 @@
 // glimmerdrop: the Quorvex Glimmerdrop demo.
 #include "kvCommandLine.h"
 #include "kvDemo.h"
+#include "kvEntry.h"
 
-int main(int argc, char** argv)
+int kvAppMain(int argc, char** argv)
 {
     kvDemoOptions options;
+    // The setup dialog asks unless the command line chooses the display or the sound.
+    options.dialog = true;
     if (int code = kvParseCommandLine(kvDemoCommandLine(), argc, argv, options, stdout, stderr); code >= 0)
         return code;
 

@@ -11,6 +11,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// On x86 with GCC or Clang, an AVX2 inner loop chosen at run time where the processor has it.
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define XM_MIX_AVX2 1
+#include <immintrin.h>
+#endif
 
 XmVoice XmVoices[XmVoiceCount];
 
@@ -140,10 +145,14 @@ int64_t XmFramesToBoundary(const XmVoice& voice, int32_t frames)
     return int64_t((uint64_t(distance) + step - 1) / step);
 }
 
-void XmSetUpRamp(XmVoice& voice)
+inline void XmSetUpRamp(XmVoice& voice)
 {
-    if (voice.rampFramesLeft > 0 && voice.leftTarget == voice.rampLeftReference &&
-        voice.rightTarget == voice.rampRightReference)
+    bool onReferences = voice.leftTarget == voice.rampLeftReference && voice.rightTarget == voice.rampRightReference;
+    if (voice.rampFramesLeft > 0 && onReferences)
+        return;
+    // A voice resting on its targets (the usual case): renewing would store what is there.
+    if (onReferences && voice.rampFramesLeft == 0 && voice.rampLeftStep == 0.0f && voice.rampRightStep == 0.0f &&
+        voice.leftTarget == voice.currentLeft / 256 && voice.rightTarget == voice.currentRight / 256)
         return;
     voice.rampLeftReference = voice.leftTarget;
     voice.rampRightReference = voice.rightTarget;
@@ -167,41 +176,112 @@ inline float XmInterpolate(const int16_t* data, int64_t position)
     return float(data[i]) + XmWeight(position) * float(data[i + 1] - data[i]);
 }
 
-// Mixes `frames` frames of the voice at constant volume. With SSE2 four frames go per
-// iteration (each one reads its two neighbouring values with one 32-bit load); the rest,
-// and builds without SSE2, two frames per iteration.
+#if defined(__SSE2__)
+// The interpolated values of four frames at a time, in SSE2 registers, with the arithmetic
+// of XmInterpolate.
+struct XmFourFrames {
+    int64_t position, step;
+    __m128i fraction; // of the next four frames' positions
+    __m128i step4;
+
+    XmFourFrames(int64_t start, int64_t frameStep)
+        : position(start), step(frameStep),
+          fraction(_mm_setr_epi32(int32_t(uint32_t(start)), int32_t(uint32_t(start + frameStep)),
+                                  int32_t(uint32_t(start + 2 * frameStep)), int32_t(uint32_t(start + 3 * frameStep)))),
+          step4(_mm_set1_epi32(int32_t(uint32_t(uint64_t(frameStep) * 4))))
+    {
+    }
+
+    // The next four values; the position moves on by four frames.
+    __m128 Next(const int16_t* data)
+    {
+        // Each frame reads its two neighbouring values with one 32-bit load, and the four
+        // are put together in registers: a 16-byte load of four 4-byte stores would stall.
+        int32_t pairs[4];
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(&pairs[k], data + ((position + k * step) >> 32), 4);
+        __m128i both =
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(pairs[0]), _mm_cvtsi32_si128(pairs[1])),
+                               _mm_unpacklo_epi32(_mm_cvtsi32_si128(pairs[2]), _mm_cvtsi32_si128(pairs[3])));
+        __m128 s0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(both, 16), 16));
+        __m128 s1 = _mm_cvtepi32_ps(_mm_srai_epi32(both, 16));
+        __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fraction, 8)), _mm_set1_ps(1.0f / 16777216.0f));
+        fraction = _mm_add_epi32(fraction, step4);
+        position += 4 * step;
+        return _mm_add_ps(s0, _mm_mul_ps(t, _mm_sub_ps(s1, s0)));
+    }
+};
+#endif
+
+#if defined(XM_MIX_AVX2)
+const bool XmHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// Eight frames per iteration, with exactly the arithmetic of the loops below. The frames
+// sit in the order 0 1 4 5 | 2 3 6 7: unpacking (which works within each 128-bit half)
+// then gives each value twice, for left and right, as frames 0-3 and 4-7 in output order.
+// `frames` is a multiple of 8.
+__attribute__((target("avx2"))) int64_t XmMixSteadyAvx2(const int16_t* data, int64_t position, int64_t step,
+                                                        float left, float right, float* out, int32_t frames)
+{
+    const __m256 gain = _mm256_setr_ps(left, right, left, right, left, right, left, right);
+    const __m256 unit = _mm256_set1_ps(1.0f / 16777216.0f);
+    const __m256i step8 = _mm256_set1_epi32(int32_t(uint32_t(uint64_t(step) * 8)));
+    auto fractionAt = [&](int k) { return int32_t(uint32_t(position + k * step)); };
+    __m256i fraction = _mm256_setr_epi32(fractionAt(0), fractionAt(1), fractionAt(4), fractionAt(5), fractionAt(2),
+                                         fractionAt(3), fractionAt(6), fractionAt(7));
+    for (const float* end = out + 2 * frames; out != end;) {
+        // Each frame reads its two neighbouring values with one 32-bit load.
+        auto pairAt = [&](int k) {
+            int32_t pair;
+            std::memcpy(&pair, data + ((position + k * step) >> 32), 4);
+            return pair;
+        };
+        __m128i low = _mm_setr_epi32(pairAt(0), pairAt(1), pairAt(4), pairAt(5));
+        __m128i high = _mm_setr_epi32(pairAt(2), pairAt(3), pairAt(6), pairAt(7));
+        __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        __m256 s0 = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(both, 16), 16));
+        __m256 s1 = _mm256_cvtepi32_ps(_mm256_srai_epi32(both, 16));
+        __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fraction, 8)), unit);
+        __m256 s = _mm256_add_ps(s0, _mm256_mul_ps(t, _mm256_sub_ps(s1, s0)));
+        _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), _mm256_mul_ps(_mm256_unpacklo_ps(s, s), gain)));
+        _mm256_storeu_ps(out + 8,
+                         _mm256_add_ps(_mm256_loadu_ps(out + 8), _mm256_mul_ps(_mm256_unpackhi_ps(s, s), gain)));
+        out += 16;
+        fraction = _mm256_add_epi32(fraction, step8);
+        position += 8 * step;
+    }
+    return position;
+}
+#endif
+
+// Mixes `frames` frames of the voice at constant volume: eight frames per iteration with
+// AVX2, then four with SSE2 (each one reads its two neighbouring values with one 32-bit
+// load); the rest, and builds without SSE2, two frames per iteration.
 int64_t XmMixSteady(const int16_t* data, int64_t position, int64_t step, float left, float right, float* out,
                     int32_t frames)
 {
     int32_t f = 0;
+#if defined(XM_MIX_AVX2)
+    if (XmHasAvx2 && frames >= 8) {
+        f = frames & ~7;
+        position = XmMixSteadyAvx2(data, position, step, left, right, out, f);
+        out += 2 * f;
+    }
+#endif
 #if defined(__SSE2__)
-    if (frames >= 4) {
+    if (frames - f >= 4) {
         const __m128 gain = _mm_setr_ps(left, right, left, right);
-        const __m128 unit = _mm_set1_ps(1.0f / 16777216.0f);
-        const __m128i step4 = _mm_set1_epi32(int32_t(uint32_t(uint64_t(step) * 4)));
-        __m128i fraction = _mm_setr_epi32(int32_t(uint32_t(position)), int32_t(uint32_t(position + step)),
-                                          int32_t(uint32_t(position + 2 * step)),
-                                          int32_t(uint32_t(position + 3 * step)));
+        XmFourFrames four(position, step);
         for (; f + 3 < frames; f += 4) {
-            int32_t pairs[4];
-            for (int k = 0; k < 4; ++k)
-                std::memcpy(&pairs[k], data + ((position + k * step) >> 32), 4);
-            // Built in registers: a 16-byte load of four 4-byte stores would stall.
-            __m128i both = _mm_unpacklo_epi64(
-                _mm_unpacklo_epi32(_mm_cvtsi32_si128(pairs[0]), _mm_cvtsi32_si128(pairs[1])),
-                _mm_unpacklo_epi32(_mm_cvtsi32_si128(pairs[2]), _mm_cvtsi32_si128(pairs[3])));
-            __m128 s0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(both, 16), 16));
-            __m128 s1 = _mm_cvtepi32_ps(_mm_srai_epi32(both, 16));
-            __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fraction, 8)), unit);
-            __m128 s = _mm_add_ps(s0, _mm_mul_ps(t, _mm_sub_ps(s1, s0)));
-            __m128 o0 = _mm_loadu_ps(out);
-            __m128 o1 = _mm_loadu_ps(out + 4);
-            _mm_storeu_ps(out, _mm_add_ps(o0, _mm_mul_ps(_mm_unpacklo_ps(s, s), gain)));
-            _mm_storeu_ps(out + 4, _mm_add_ps(o1, _mm_mul_ps(_mm_unpackhi_ps(s, s), gain)));
+            __m128 s = four.Next(data);
+            _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(_mm_unpacklo_ps(s, s), gain)));
+            _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(_mm_unpackhi_ps(s, s), gain)));
             out += 8;
-            fraction = _mm_add_epi32(fraction, step4);
-            position += 4 * step;
         }
+        position = four.position;
     }
 #endif
     for (; f + 1 < frames; f += 2) {
@@ -224,11 +304,36 @@ int64_t XmMixSteady(const int16_t* data, int64_t position, int64_t step, float l
     return position;
 }
 
-// Mixes `frames` frames while the volumes move by the ramp steps after every frame.
+// Mixes `frames` frames while the volumes move by the ramp steps after every frame. The
+// volumes form one chain of additions; with SSE2 left and right move together as one pair,
+// four frames per iteration.
 int64_t XmMixRamp(const int16_t* data, int64_t position, int64_t step, float& left, float& right, float leftStep,
                   float rightStep, float* out, int32_t frames)
 {
-    for (int32_t f = 0; f < frames; ++f) {
+    int32_t f = 0;
+#if defined(__SSE2__)
+    if (frames >= 4) {
+        __m128 volume = _mm_setr_ps(left, right, 0.0f, 0.0f);
+        const __m128 delta = _mm_setr_ps(leftStep, rightStep, 0.0f, 0.0f);
+        XmFourFrames four(position, step);
+        for (; f + 3 < frames; f += 4) {
+            __m128 s = four.Next(data);
+            __m128 v1 = _mm_add_ps(volume, delta);
+            __m128 v2 = _mm_add_ps(v1, delta);
+            __m128 v3 = _mm_add_ps(v2, delta);
+            __m128 gain01 = _mm_movelh_ps(volume, v1);
+            __m128 gain23 = _mm_movelh_ps(v2, v3);
+            _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(_mm_unpacklo_ps(s, s), gain01)));
+            _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(_mm_unpackhi_ps(s, s), gain23)));
+            out += 8;
+            volume = _mm_add_ps(v3, delta);
+        }
+        position = four.position;
+        left = _mm_cvtss_f32(volume);
+        right = _mm_cvtss_f32(_mm_shuffle_ps(volume, volume, 1));
+    }
+#endif
+    for (; f < frames; ++f) {
         float s = XmInterpolate(data, position);
         position += step;
         out[0] += s * left;
@@ -301,9 +406,41 @@ void XmMixRampPass(XmVoice& voice, const int16_t* data, int64_t step, float* out
     }
 }
 
+// A silent voice (a faded note on a partner voice, or volume 0) moving forward on a forward
+// loop or a sample without loop only moves: where the passes would leave it after `frames`
+// frames follows from one multiplication, instead of a pass for every turn of the loop.
+// False, with nothing changed but what the first pass would change too, when the voice is
+// not such a voice.
+bool XmSkipSilent(XmVoice& voice, int32_t frames)
+{
+    const XmSample* sample = voice.sample;
+    bool forwardLoop = sample->loopMode == XmLoopForward;
+    if (voice.direction != XmForward || voice.step == 0 || (!forwardLoop && sample->loopMode == XmLoopPingPong))
+        return false;
+    int64_t loopStart = int64_t(sample->loopStart) << 32;
+    int64_t loopEnd = XmLoopEnd(sample);
+    if (voice.position >= loopEnd) // on or beyond the boundary: the passes know what to do
+        return false;
+    XmSetUpRamp(voice); // as the first pass does, and nothing more when it is repeated
+    if (voice.rampFramesLeft > 0 || voice.leftTarget != 0 || voice.rightTarget != 0)
+        return false;
+    int64_t position = voice.position + int64_t(voice.step) * frames;
+    if (position < loopEnd) {
+        voice.position = position;
+    } else if (forwardLoop) {
+        voice.position = loopStart + (position - loopStart) % (loopEnd - loopStart);
+    } else {
+        voice.sample = nullptr;
+        voice.position = 0;
+    }
+    return true;
+}
+
 // Mixes one voice in passes that end at its boundaries and at the end of its ramps.
 void XmMixVoice(XmVoice& voice, int32_t frameCount, float* destination)
 {
+    if (XmSkipSilent(voice, frameCount))
+        return;
     int32_t done = 0;
     while (done < frameCount && voice.sample) {
         int32_t frames = frameCount - done;

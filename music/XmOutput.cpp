@@ -283,7 +283,9 @@ bool XmCaptureAdvance(uint32_t frames)
     if (!kvWaveOutCaptureAdvance(XmDevice, 0))
         return false;
     while (frames > 0) {
-        uint32_t chunk = std::min<uint32_t>(frames, uint32_t(XmBlockFrames));
+        // Every block but the one under the cursor is rendered ahead, so the device may play
+        // up to that many at once; the thread renders the blocks it left in a row.
+        uint32_t chunk = std::min<uint32_t>(frames, uint32_t(XmRingFrames - XmBlockFrames));
         XmWaitCaughtUp();
         kvWaveOutCaptureAdvance(XmDevice, chunk * 4);
         frames -= chunk;

@@ -69,8 +69,8 @@ struct XmOutputStats {
 XmOutputStats XmGetOutputStats();
 
 // Capture device only: lets the device play `frames` more frames of the ring (they are
-// appended to its WAV file), in steps of at most one block, each after the output thread
-// has caught up. This keeps sound and pictures of a headless capture exactly in step.
+// appended to its WAV file), in steps of at most the ring less one block (what is always
+// rendered ahead), each after the output thread has caught up. This keeps sound and pictures of a headless capture exactly in step.
 // False when the open device is not the capture device.
 bool XmCaptureAdvance(uint32_t frames);
 

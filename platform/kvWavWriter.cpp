@@ -6,6 +6,7 @@
 namespace {
 
 constexpr uint32_t kvWavHeaderBytes = 44;
+constexpr size_t kvWavBufferBytes = 64 * 1024;
 // The RIFF length (data + 36) must fit 32 bits.
 constexpr uint64_t kvWavMaxDataBytes = 0xFFFFFFFFull - (kvWavHeaderBytes - 8);
 
@@ -40,6 +41,9 @@ bool kvWavWriter::Open(const std::string& path, uint32_t rate, uint16_t channels
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_)
         return Fail("cannot create");
+    // Blocks of sound are small: a larger buffer writes them with far fewer system calls.
+    buffer_.resize(kvWavBufferBytes);
+    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
     if (WriteHeader())
         return true;
     std::fclose(file_);

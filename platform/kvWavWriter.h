@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class kvWavWriter {
 public:
@@ -40,6 +41,7 @@ private:
     bool WriteHeader();
 
     FILE* file_ = nullptr;
+    std::vector<char> buffer_; // the file's stdio buffer, while it is open
     std::string path_;
     std::string error_;
     uint32_t rate_ = 0;

@@ -1,5 +1,6 @@
-// Back-end selection, dispatch, and the two back ends without a device: capture (a WAV
-// file, advanced by the caller) and none.
+// Back-end selection, dispatch, and the back ends without a device: capture (a WAV file,
+// advanced by the caller), silent (paced by the clock) and none.
+#include "kvPlatform.h"
 #include "kvWaveOutDevice.h"
 
 #include "kvWavWriter.h"
@@ -17,6 +18,8 @@ namespace {
 bool kvSelected;
 kvWaveOutBackend kvSelectedBackend = kvWaveOutBackend::Default;
 std::string kvCapturePath;
+bool kvFallBack;
+std::string kvFailure;
 
 kvWaveOutBackend kvBackendFromEnvironment()
 {
@@ -29,6 +32,8 @@ kvWaveOutBackend kvBackendFromEnvironment()
         return kvWaveOutBackend::WinMM;
     if (std::strcmp(name, "capture") == 0)
         return kvWaveOutBackend::Capture;
+    if (std::strcmp(name, "silent") == 0)
+        return kvWaveOutBackend::Silent;
     return kvWaveOutBackend::None; // "none", and any name this build does not know
 }
 
@@ -96,10 +101,44 @@ const kvWaveOutOps kvCaptureOps = {
     },
 };
 
+// --- silent -------------------------------------------------------------------------
+
+struct kvSilentDevice {
+    kvWaveOut base;
+    uint32_t rate;
+    std::atomic<int64_t> start; // counter at kvWaveOutLoop; -1 while not playing
+};
+
+const kvWaveOutOps kvSilentOps = {
+    [](uint32_t rate) -> kvWaveOut* {
+        auto* device = new (std::nothrow) kvSilentDevice{{&kvSilentOps, kvWaveOutBackend::Silent}, rate, {-1}};
+        return device ? &device->base : nullptr;
+    },
+    [](kvWaveOut* base, const void*, uint32_t) {
+        reinterpret_cast<kvSilentDevice*>(base)->start.store(kvPlatformCounter(), std::memory_order_release);
+    },
+    [](kvWaveOut* base) -> uint32_t {
+        auto* device = reinterpret_cast<kvSilentDevice*>(base);
+        const int64_t start = device->start.load(std::memory_order_acquire);
+        if (start < 0)
+            return 0;
+        // Whole seconds and the rest apart, so that the product cannot overflow.
+        const int64_t frequency = kvPlatformCounterFrequency();
+        const int64_t elapsed = kvPlatformCounter() - start;
+        const int64_t frames = elapsed / frequency * device->rate + elapsed % frequency * device->rate / frequency;
+        return uint32_t(uint64_t(frames) * 4);
+    },
+    [](kvWaveOut* base) { reinterpret_cast<kvSilentDevice*>(base)->start.store(-1, std::memory_order_release); },
+    [](kvWaveOut* base) { delete reinterpret_cast<kvSilentDevice*>(base); },
+};
+
 // --- none ---------------------------------------------------------------------------
 
 const kvWaveOutOps kvNoneOps = {
-    [](uint32_t) -> kvWaveOut* { return nullptr; },
+    [](uint32_t) -> kvWaveOut* {
+        kvWaveOutSetFailure("KV_WAVEOUT chooses no sound device");
+        return nullptr;
+    },
     nullptr,
     nullptr,
     nullptr,
@@ -111,6 +150,7 @@ const kvWaveOutOps* kvOpsFor(kvWaveOutBackend backend)
     switch (backend) {
     case kvWaveOutBackend::Capture: return &kvCaptureOps;
     case kvWaveOutBackend::None: return &kvNoneOps;
+    case kvWaveOutBackend::Silent: return &kvSilentOps;
     default: return kvWaveOutDeviceOps(backend);
     }
 }
@@ -129,6 +169,21 @@ kvWaveOutBackend kvWaveOutCurrentBackend()
     return kvSelected ? kvSelectedBackend : kvBackendFromEnvironment();
 }
 
+void kvWaveOutFallBackToSilence(bool enabled)
+{
+    kvFallBack = enabled;
+}
+
+void kvWaveOutSetFailure(const char* reason)
+{
+    kvFailure = reason && *reason ? reason : "the sound device cannot be opened";
+}
+
+const char* kvWaveOutFailure()
+{
+    return kvFailure.c_str();
+}
+
 const char* kvWaveOutBackendName(kvWaveOutBackend backend)
 {
     switch (backend) {
@@ -136,6 +191,7 @@ const char* kvWaveOutBackendName(kvWaveOutBackend backend)
     case kvWaveOutBackend::WinMM: return "winmm (multimedia wave-out)";
     case kvWaveOutBackend::Capture: return "capture (WAV file)";
     case kvWaveOutBackend::None: return "none (no device)";
+    case kvWaveOutBackend::Silent: return "silent (no device, real-time pace)";
     case kvWaveOutBackend::Default: break;
     }
     return kvWaveOutBackendName(kvWaveOutDefaultDevice());
@@ -143,8 +199,14 @@ const char* kvWaveOutBackendName(kvWaveOutBackend backend)
 
 kvWaveOut* kvWaveOutOpen(uint32_t rate)
 {
+    kvFailure.clear();
     const kvWaveOutOps* ops = kvOpsFor(kvWaveOutCurrentBackend());
-    return ops ? ops->open(rate) : nullptr;
+    kvWaveOut* device = ops ? ops->open(rate) : nullptr;
+    if (!device && kvFailure.empty())
+        kvWaveOutSetFailure(nullptr);
+    if (!device && kvFallBack)
+        device = kvSilentOps.open(rate);
+    return device;
 }
 
 void kvWaveOutLoop(kvWaveOut* device, const void* ring, uint32_t bytes)

@@ -10,11 +10,16 @@
 //            every byte "played" is appended to a WAV file (KV_WAVEOUT_FILE, default
 //            "capture.wav")
 //   none     opening fails, as when the machine has no sound device
+//   silent   no device: plays nothing, and the position follows the real-time clock
+//
+// A program that should go on without sound turns the silent fallback on: when its back
+// end cannot open, kvWaveOutOpen opens the silent one instead (so whatever follows the
+// position still moves at real-time pace) and kvWaveOutFailure says why.
 #pragma once
 
 #include <cstdint>
 
-enum class kvWaveOutBackend { Default, Sdl, WinMM, Capture, None };
+enum class kvWaveOutBackend { Default, Sdl, WinMM, Capture, None, Silent };
 
 struct kvWaveOut;
 
@@ -27,6 +32,13 @@ kvWaveOutBackend kvWaveOutCurrentBackend();
 
 // The back end's name as KV_WAVEOUT spells it, with what it is: "sdl (SDL2 audio)".
 const char* kvWaveOutBackendName(kvWaveOutBackend backend);
+
+// With enabled set, a back end that cannot open is replaced by the silent one.
+void kvWaveOutFallBackToSilence(bool enabled);
+
+// Why the last kvWaveOutOpen could not open its back end (the device's own words where it
+// gives them), or "" when it opened. Main thread.
+const char* kvWaveOutFailure();
 
 // Opens the device for 16-bit stereo PCM at `rate` frames per second. Null on failure.
 kvWaveOut* kvWaveOutOpen(uint32_t rate);

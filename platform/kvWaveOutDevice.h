@@ -22,5 +22,8 @@ struct kvWaveOut {
 // no such device.
 const kvWaveOutOps* kvWaveOutDeviceOps(kvWaveOutBackend backend);
 
+// Records why a device back end's open failed, for kvWaveOutFailure.
+void kvWaveOutSetFailure(const char* reason);
+
 // The device back end this platform uses by default.
 kvWaveOutBackend kvWaveOutDefaultDevice();

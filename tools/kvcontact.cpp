@@ -1,14 +1,13 @@
 // kvcontact: tiles PNG pictures into one contact sheet, each shrunk to a thumbnail of the
 // given width (box filter), in rows of the given number of columns, on black.
 //   kvcontact OUT.png COLUMNS WIDTH IN.png...
-#include "kvPngWriter.h"
+#include "kvPngFile.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include <png.h>
 
 namespace {
 
@@ -16,22 +15,6 @@ struct Picture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
 };
-
-bool ReadPng(const char* path, Picture& picture)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    picture.rgba.resize(PNG_IMAGE_SIZE(image));
-    const bool ok = png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
 
 // Averages the source pixels that fall on each thumbnail pixel.
 void Shrink(const Picture& in, Picture& sheet, int left, int top, int width, int height)
@@ -67,7 +50,8 @@ int main(int argc, char** argv)
     }
     std::vector<Picture> pictures(size_t(argc - 4));
     for (size_t i = 0; i < pictures.size(); ++i)
-        if (!ReadPng(argv[4 + i], pictures[i]) || pictures[i].width < width) {
+        if (!kvReadPng(argv[4 + i], pictures[i].width, pictures[i].height, pictures[i].rgba) ||
+            pictures[i].width < width) {
             std::fprintf(stderr, "kvcontact: cannot read '%s' (or it is narrower than %d)\n", argv[4 + i], width);
             return 1;
         }

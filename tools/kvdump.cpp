@@ -276,14 +276,14 @@ int main(int argc, char** argv)
             json = true;
         } else if (argv[i][0] == '-' || path) {
             std::fprintf(stderr, "kvdump: unexpected argument '%s' (see --help)\n", argv[i]);
-            return 1;
+            return 2;
         } else {
             path = argv[i];
         }
     }
     if (!path) {
         std::fprintf(stderr, "kvdump: no file given (see --help)\n");
-        return 1;
+        return 2;
     }
     RegisterClasses();
     int result = Run(path, json);

@@ -7,9 +7,10 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(argc == 2 ? stdout : stderr, "usage: kvembed INPUT OUTPUT.cpp SYMBOL\n");
-        return argc == 2 ? 0 : 1;
+    const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
+    if (argc != 4) {
+        std::fprintf(help ? stdout : stderr, "usage: kvembed INPUT OUTPUT.cpp SYMBOL\n");
+        return help ? 0 : 2;
     }
     std::FILE* in = std::fopen(argv[1], "rb");
     if (!in) {

@@ -2,7 +2,7 @@
 // that a person can look at what the decoders produce.
 //   kvimage IN.{dds,tga,bmp,png,jpg} OUT.png
 #include "kvClassTable.h"
-#include "kvPngWriter.h"
+#include "kvPngFile.h"
 #include "kvcBitmap.h"
 
 #include <cstdio>
@@ -153,7 +153,7 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
         return Usage(stdout, 0);
     if (argc != 3)
-        return Usage(stderr, 1);
+        return Usage(stderr, 2);
     RegisterClasses();
     auto* bitmap = static_cast<kvcBitmap*>(CreateObject(kvClassBitmap));
     bitmap->AddRef();

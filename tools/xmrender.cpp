@@ -189,7 +189,7 @@ void XmWatchTick(XmSong* song)
 // What a render produced besides the WAV file.
 struct XmRender {
     uint64_t frames = 0;
-    bool silent = true;                 // every frame the device would play was 0
+    bool silent = true;                 // muted: every frame the device would play was 0
     std::vector<XmBlockInfo> records;   // one per block, kept for the mute check only
 };
 
@@ -222,7 +222,8 @@ bool XmRenderSong(const XmOptions& options, bool progress, kvWavWriter* wav, XmR
         }
         if (wav)
             written = wav->Append(data, uint32_t(take * 4));
-        result->silent = result->silent && std::all_of(data, data + take * 2, [](int16_t v) { return v == 0; });
+        if (XmMute.load())
+            result->silent = result->silent && std::all_of(data, data + take * 2, [](int16_t v) { return v == 0; });
         if (options.muteCheck)
             result->records.push_back(XmBlockInfos[block]);
         frames += take;
@@ -282,7 +283,7 @@ int XmPlay()
 {
     if (!XmStart())
         return XmFail(std::string("cannot open the sound device ") + kvWaveOutBackendName(kvWaveOutCurrentBackend()) +
-                      "; KV_WAVEOUT chooses another");
+                      " (" + kvWaveOutFailure() + "); KV_WAVEOUT chooses another");
     std::signal(SIGINT, XmOnInterrupt);
     std::printf("playing; Ctrl-C stops\n");
     bool seen[256] = {};

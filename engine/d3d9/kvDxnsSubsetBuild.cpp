@@ -1,6 +1,7 @@
 #include "kvDxnsSubsetBuild.h"
 
 #include "kvDxnsDevice.h"
+#include "kvDxnsStats.h"
 #include "kvcDxnsMaterialStandard.h"
 #include "kvcDxnsObjectCommon.h"
 #include "kvcMeshEx.h"
@@ -120,6 +121,7 @@ IDirect3DStateBlock9* kvSubsetBuilder::Record(IDirect3DDevice9* device, IDirect3
     }
     IDirect3DStateBlock9* block = nullptr;
     const HRESULT recorded = device->EndStateBlock(&block);
+    kvDxnsCount(kvDxnsCounters.stateBlocksRecorded);
     if (blend)
         device->SetSoftwareVertexProcessing(FALSE);
     return SUCCEEDED(recorded) ? block : nullptr;
@@ -154,6 +156,7 @@ int kvSubsetBuilder::Build(int32_t slot)
         if (SUCCEEDED(buffer->Lock(0, 0, &data, 0))) {
             FillVertices(static_cast<uint8_t*>(data), material, format, slot);
             buffer->Unlock();
+            kvDxnsCount(kvDxnsCounters.bufferUploads);
             block = Record(device, buffer, format, material);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "kvDxnsDevice.h"
 #include "kvDxnsOverlay.h"
+#include "kvDxnsStats.h"
 #include "kvcBitmap.h"
 #include "kvcDxnsTextureCommon.h"
 #include "kvcTexture.h"
@@ -80,5 +81,6 @@ void kvcDxnsFramePicture::DrawFrame()
         {e[2], e[3], kvOverlayZ, 1, c, uv.right, uv.bottom},
     };
     device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(kvOverlayVertex));
+    kvDxnsCount(kvDxnsCounters.drawCalls);
     kvEndOverlay(device, renderFlags);
 }

@@ -2,6 +2,7 @@
 
 #include "kvDxnsDevice.h"
 #include "kvDxnsOverlay.h"
+#include "kvDxnsStats.h"
 #include "kvcDxnsTextureCommon.h"
 #include "kvcTextureFont.h"
 
@@ -90,6 +91,7 @@ void kvcDxnsFrameText::UpdateLine(const kvTextLine& line, const kvcTextureFont* 
         }
     }
     slot.buffer->Unlock();
+    kvDxnsCount(kvDxnsCounters.bufferUploads);
 }
 
 void kvcDxnsFrameText::PrepareRender()
@@ -149,6 +151,7 @@ void kvcDxnsFrameText::DrawFrame()
             UpdateLine(line, font, slot, changes);
         device->SetStreamSource(0, slot.buffer, 0, sizeof(kvOverlayVertex));
         device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, UINT(slot.quads) * 4, 0, UINT(slot.quads) * 2);
+        kvDxnsCount(kvDxnsCounters.drawCalls);
     }
     kvEndOverlay(device, renderFlags);
 }

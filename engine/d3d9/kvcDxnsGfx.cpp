@@ -1,10 +1,15 @@
 #include "kvcDxnsGfx.h"
 
 #include "kvDxnsDevice.h"
+#include "kvDxnsStats.h"
 #include "kvPlatform.h"
 #include "kvcBaseTimer.h"
 #include "kvcDxnsMeshLines.h"
 #include "kvcScene.h"
+
+#include <algorithm>
+
+kvDxnsStats kvDxnsCounters;
 
 static const kvcClassInfo* const kvDxnsGfxBases[] = {&kvcGfx::Class};
 kvcClassInfo kvcDxnsGfx::Class = {kvClassDxnsGfx, 1, kvDxnsGfxBases, "DxnsGfx", kvCreate<kvcDxnsGfx>, nullptr};
@@ -68,6 +73,7 @@ int kvcDxnsGfx::FillQuadIndexBuffer()
             indices[6 * k + i] = quad[i];
     }
     quadIndexBuffer->Unlock();
+    kvDxnsCount(kvDxnsCounters.bufferUploads);
     return 0;
 }
 
@@ -98,7 +104,8 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
     } else {
         const int x = fullScreen ? width / 2 : (desktop.left + desktop.right) / 2 - width / 2;
         const int y = fullScreen ? height / 2 : (desktop.top + desktop.bottom) / 2 - height / 2;
-        window = kvCreateDeviceWindow(x, y, width, height, title ? title : "kv");
+        // A window of its own has a frame the user can resize and close it by.
+        window = kvCreateDeviceWindow(x, y, width, height, title ? title : "kv", !fullScreen);
     }
     if (!window) {
         direct3d->Release();
@@ -125,9 +132,12 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
         params.BackBufferFormat = mode.Format;
         params.Windowed = TRUE;
     }
+    backBufferWidth = int32_t(params.BackBufferWidth);
+    backBufferHeight = int32_t(params.BackBufferHeight);
     params.SwapEffect = D3DSWAPEFFECT_DISCARD;
     params.EnableAutoDepthStencil = TRUE;
-    params.PresentationInterval = (flags & kvDisplayWaitForRetrace) ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
+    params.PresentationInterval =
+        (flags & kvDisplayWaitForRetrace) ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
     if (ChooseDepthFormat(&params.AutoDepthStencilFormat) != 0 ||
         FAILED(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, window, DWORD(behaviour), &params, &device))) {
         device = nullptr;
@@ -266,9 +276,14 @@ void kvcDxnsGfx::PresentFrame()
             DrawHeldScene();
             device->Present(nullptr, nullptr, nullptr, nullptr);
         } else {
+            // The scene and the overlays draw into as much of the back buffer as the window
+            // shows, but never more than it holds (the device refuses a larger viewport,
+            // and the two would disagree); Present scales that part to the window.
             RECT rect = {0, 0, 0, 0};
             kvGetDeviceWindowRect(window, &rect);
-            deviceRect = {0, 0, float(rect.right - rect.left), float(rect.bottom - rect.top)};
+            const LONG shownWidth = std::clamp<LONG>(rect.right - rect.left, 1, backBufferWidth);
+            const LONG shownHeight = std::clamp<LONG>(rect.bottom - rect.top, 1, backBufferHeight);
+            deviceRect = {0, 0, float(shownWidth), float(shownHeight)};
             SetViewportRect(deviceRect);
             DrawHeldScene();
             const RECT source = {0, 0, LONG(deviceRect.right), LONG(deviceRect.bottom)};

@@ -72,6 +72,8 @@ public:
     // Owned: the settings a line draw changes, captured and applied around each one
     // (kvcDxnsMeshLines::RecordLineStates). Render side use.
     IDirect3DStateBlock9* lineStateBlock = nullptr;
+    int32_t backBufferWidth = 0;        // as created
+    int32_t backBufferHeight = 0;
     // Set on the main thread while the render side is idle; called by the render side.
     kvFrameReader frameReader = nullptr;
     void* frameReaderUser = nullptr;

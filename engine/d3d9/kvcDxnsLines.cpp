@@ -1,6 +1,7 @@
 #include "kvcDxnsLines.h"
 
 #include "kvDxnsDevice.h"
+#include "kvDxnsStats.h"
 #include "kvcCamera.h"
 #include "kvcDxnsMeshLines.h"
 
@@ -46,6 +47,7 @@ void kvcDxnsLines::Render(kvcScene* scene, const kvPlane* frustumPlanes)
     device->SetTransform(D3DTS_WORLD, &world);
     mesh->SetupLineDraw(device);
     device->DrawPrimitive(D3DPT_LINELIST, 0, UINT(count));
+    kvDxnsCount(kvDxnsCounters.drawCalls);
     saved->Apply();
     drawnFlags |= kvNodeDrawn;
 }

@@ -1,6 +1,7 @@
 #include "kvcDxnsMeshLines.h"
 
 #include "kvDxnsDevice.h"
+#include "kvDxnsStats.h"
 
 #include <cmath>
 #include <cstring>
@@ -64,6 +65,7 @@ void kvcDxnsMeshLines::FillBuffer(const kvArray<kvLineSegment>& segments)
         }
     }
     vertexBuffer->Unlock();
+    kvDxnsCount(kvDxnsCounters.bufferUploads);
 }
 
 void kvcDxnsMeshLines::UploadSegments(const kvArray<kvLineSegment>& segments)

@@ -1,5 +1,6 @@
 #include "kvcDxnsObjectCommon.h"
 
+#include "kvDxnsStats.h"
 #include "kvcReference.h"
 
 kvcDxnsObjectCommon* kvcDxnsObjectCommon::Of(kvcReference* owner)
@@ -12,6 +13,7 @@ void kvcDxnsObjectCommon::DrawSubsets(IDirect3DDevice9* device) const
     for (const kvDrawSubset& subset : subsets) {
         subset.block->Apply();
         device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(subset.triangles));
+        kvDxnsCount(kvDxnsCounters.drawCalls);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "kvcDxnsTextureCommon.h"
 
 #include "kvDxnsDevice.h"
+#include "kvDxnsStats.h"
 #include "kvcBaseTexture.h"
 #include "kvcBitmap.h"
 #include "kvcDxnsTextureRender.h"
@@ -71,5 +72,6 @@ int kvcDxnsTextureCommon::UploadBitmap(kvcBitmap* bitmap)
             return result;
     if (bitmap->mipCount == 0)
         deviceTexture->GenerateMipSubLevels();
+    kvDxnsCount(kvDxnsCounters.textureUploads);
     return 0;
 }

@@ -13,15 +13,14 @@ kvcNode::kvcNode() = default;
 
 kvcNode::~kvcNode()
 {
-    for (kvcNode* child : children) {
-        // A child that other owners keep alive lets go of its device objects and must not
-        // point back at a freed parent. One that dies with this node frees its own as it
-        // is destroyed: releasing its subtree's here, at every level of a chain, would
-        // cost time in the square of the chain's length.
-        if (child->RefCount() > 1)
-            child->ReleaseDeviceObjects(1);
+    // A child that other owners keep alive must not point back at a freed parent. The
+    // children's device objects are theirs: each frees its own when it is destroyed, and a
+    // surviving subtree keeps what it needs to be drawn (the scene releases its whole
+    // tree's when it goes). Releasing a surviving child's subtree here instead would, for
+    // a chain whose nodes are released from the top, walk the rest of the chain at every
+    // level: time in the square of its length.
+    for (kvcNode* child : children)
         child->parent = nullptr;
-    }
     if (objectMatrix != &world)
         std::free(objectMatrix);
     std::free(pivot);

@@ -5,12 +5,13 @@
 
 #include <cstdint>
 
-// A visible popup window at (x, y) of width x height with the given title, or, with
-// offscreen output on, a window record of that size that is never shown. Null when no
-// display is available.
-HWND kvCreateDeviceWindow(int x, int y, int width, int height, const char* title);
+// A visible popup window at (x, y) whose drawable area is width x height, with the given
+// title, or, with offscreen output on, a window record of that size that is never shown.
+// A framed window has a title bar and a border: the user may resize it, and closing it
+// counts as Escape (kvEscapePressed). Null when no display is available.
+HWND kvCreateDeviceWindow(int x, int y, int width, int height, const char* title, bool framed = false);
 void kvDestroyDeviceWindow(HWND window);
-// The window's rectangle in desktop coordinates. 0 on success.
+// The window's drawable area in desktop coordinates. 0 on success.
 int kvGetDeviceWindowRect(HWND window, RECT* rect);
 // The desktop's rectangle (offscreen: 0, 0, 1920, 1080). 0 on success.
 int kvGetDesktopRect(RECT* rect);

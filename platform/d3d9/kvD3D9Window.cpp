@@ -45,7 +45,7 @@ bool kvStartVideo()
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
-HWND kvCreateDeviceWindow(int x, int y, int width, int height, const char* title)
+HWND kvCreateDeviceWindow(int x, int y, int width, int height, const char* title, bool framed)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
@@ -60,9 +60,10 @@ HWND kvCreateDeviceWindow(int x, int y, int width, int height, const char* title
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // A borderless window at the mode's size: full screen without a window manager too.
-    window->sdl = SDL_CreateWindow(title ? title : "", x, y, width, height,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    // Unframed, a borderless window at the mode's size: full screen without a window
+    // manager too.
+    const Uint32 frame = framed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS;
+    window->sdl = SDL_CreateWindow(title ? title : "", x, y, width, height, SDL_WINDOW_OPENGL | frame | SDL_WINDOW_SHOWN);
     if (!window->sdl) {
         delete window;
         return nullptr;

@@ -4,10 +4,14 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -78,26 +82,69 @@ void kvSdlClose(kvWaveOut* base)
 
 const kvWaveOutOps kvSdlOps = {kvSdlOpen, kvSdlLoop, kvSdlPosition, kvSdlReset, kvSdlClose};
 
+// Whether SDL's audio driver of that name can play to a device here. The disk and dummy
+// drivers play nowhere; ALSA, sndio (without its server it plays through ALSA) and OSS
+// need a sound card, and without one ALSA's library writes its failure on stderr, so they
+// are only tried where the kernel shows a card.
+bool kvDriverMayPlay(const char* name)
+{
+    if (std::strcmp(name, "disk") == 0 || std::strcmp(name, "dummy") == 0)
+        return false;
+    if (std::strcmp(name, "alsa") == 0 || std::strcmp(name, "sndio") == 0)
+        return access("/dev/snd", F_OK) == 0;
+    if (std::strcmp(name, "dsp") == 0)
+        return access("/dev/dsp", F_OK) == 0;
+    return true;
+}
+
+// Starts SDL audio on the driver (null: the one SDL_AUDIODRIVER names) and opens its
+// default device. On failure, SDL audio is stopped again.
+bool kvOpenOn(const char* driver, kvSdlDevice* device, const SDL_AudioSpec& want)
+{
+    if (driver)
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    SDL_AudioSpec have{};
+    device->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device->id != 0)
+        return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+}
+
 kvWaveOut* kvSdlOpen(uint32_t rate)
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return nullptr;
     auto* device = new (std::nothrow) kvSdlDevice{{&kvSdlOps, kvWaveOutBackend::Sdl}, 0, nullptr, 0, 0, {0}};
-    if (device) {
-        SDL_AudioSpec want{};
-        want.freq = int(rate);
-        want.format = AUDIO_S16LSB;
-        want.channels = 2;
-        want.samples = 1024;
-        want.callback = kvSdlCallback;
-        want.userdata = device;
-        SDL_AudioSpec have{};
-        device->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device->id != 0)
+    if (!device)
+        return nullptr;
+    SDL_AudioSpec want{};
+    want.freq = int(rate);
+    want.format = AUDIO_S16LSB;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = kvSdlCallback;
+    want.userdata = device;
+    std::string tried;
+    if (std::getenv("SDL_AUDIODRIVER")) {
+        if (kvOpenOn(nullptr, device, want))
             return &device->base;
-        delete device;
+        tried = std::string(std::getenv("SDL_AUDIODRIVER")) + ": " + SDL_GetError();
+    } else {
+        for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+            const char* driver = SDL_GetAudioDriver(i);
+            if (!kvDriverMayPlay(driver))
+                continue;
+            if (kvOpenOn(driver, device, want))
+                return &device->base;
+            tried += std::string(tried.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
+        }
     }
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    delete device;
+    std::string reason = access("/dev/snd", F_OK) == 0 ? "no sound device" : "no sound card";
+    if (!tried.empty())
+        reason += " (" + tried + ")";
+    kvWaveOutSetFailure(reason.c_str());
     return nullptr;
 }
 

@@ -3,21 +3,48 @@
 // renders into its back buffer, which GetRenderTargetData reads). Frames are not handed to
 // a frame sink here: Present is the system's.
 #include "kvD3D9.h"
+#include "kvDeviceWindowWin32.h"
 
-static bool kvOffscreen = false;
+namespace {
+
+bool kvOffscreen = false;
+WNDPROC kvStaticProc = nullptr; // the "STATIC" class's own window procedure
+
+// The device window is a "STATIC" window, whose own handling of WM_CLOSE would destroy it
+// under the device: the request is kept instead, and the show ends at its next frame.
+LRESULT CALLBACK kvDeviceWindowProc(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == WM_CLOSE) {
+        kvNoteDeviceWindowClose();
+        return 0;
+    }
+    return CallWindowProcA(kvStaticProc, window, message, w, l);
+}
+
+} // namespace
+
 
 void kvSetOffscreenOutput(int enabled, kvFrameSink, void*)
 {
     kvOffscreen = enabled != 0;
 }
 
-HWND kvCreateDeviceWindow(int x, int y, int width, int height, const char* title)
+HWND kvCreateDeviceWindow(int x, int y, int width, int height, const char* title, bool framed)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
-    const DWORD style = WS_POPUP | (kvOffscreen ? 0 : WS_VISIBLE);
-    return CreateWindowExA(0, "STATIC", title ? title : "", style, x, y, width, height, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
+    const DWORD style = (framed ? WS_OVERLAPPEDWINDOW : WS_POPUP) | (kvOffscreen ? 0 : WS_VISIBLE);
+    // The frame goes around the drawable area.
+    RECT outer = {x, y, x + width, y + height};
+    AdjustWindowRect(&outer, style, FALSE);
+    HWND window = CreateWindowExA(0, "STATIC", title ? title : "", style, outer.left, outer.top,
+                                  outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    if (window) {
+        kvStaticProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(kvDeviceWindowProc)));
+    }
+    return window;
 }
 
 void kvDestroyDeviceWindow(HWND window)
@@ -28,7 +55,11 @@ void kvDestroyDeviceWindow(HWND window)
 
 int kvGetDeviceWindowRect(HWND window, RECT* rect)
 {
-    return window && GetWindowRect(window, rect) ? 0 : -1;
+    POINT origin = {0, 0};
+    if (!window || !GetClientRect(window, rect) || !ClientToScreen(window, &origin))
+        return -1;
+    OffsetRect(rect, origin.x, origin.y);
+    return 0;
 }
 
 int kvGetDesktopRect(RECT* rect)

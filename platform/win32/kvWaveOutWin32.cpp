@@ -6,6 +6,7 @@
 #include <mmsystem.h>
 
 #include <new>
+#include <string>
 
 namespace {
 
@@ -72,8 +73,14 @@ kvWaveOut* kvWinMMOpen(uint32_t rate)
     format.wBitsPerSample = 16;
     format.cbSize = 0;
     HWAVEOUT handle = nullptr;
-    if (waveOutOpen(&handle, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
+    const MMRESULT result = waveOutOpen(&handle, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
+    if (result != MMSYSERR_NOERROR) {
+        char text[MAXERRORLENGTH] = "";
+        waveOutGetErrorTextA(result, text, sizeof text);
+        const std::string reason = std::string("no sound device (wave-out: ") + text + ")";
+        kvWaveOutSetFailure(reason.c_str());
         return nullptr;
+    }
     auto* device = new (std::nothrow) kvWinMMDevice{{&kvWinMMOps, kvWaveOutBackend::WinMM}, handle, {}, false};
     if (!device)
         waveOutClose(handle);

@@ -1,6 +1,8 @@
-# cmake -DOBJDUMP=... -DPROGRAM=x.exe -P CheckImports.cmake
+# cmake -DOBJDUMP=... -DPROGRAM=x.exe [-DSUBSYSTEM="Windows GUI"] [-DREQUIRED="comctl32.dll;..."]
+#       -P CheckImports.cmake
 # Fails when PROGRAM imports a DLL that is not part of Windows itself (a compiler runtime
-# such as libgcc_s_dw2-1.dll or libwinpthread-1.dll, or any third-party library).
+# such as libgcc_s_dw2-1.dll or libwinpthread-1.dll, or any third-party library), when it
+# lacks one of the REQUIRED imports, or when its subsystem is not SUBSYSTEM.
 cmake_minimum_required(VERSION 3.25)
 set(system_dlls
   advapi32.dll comctl32.dll comdlg32.dll d3d9.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll
@@ -24,6 +26,17 @@ foreach(line IN LISTS lines)
     list(APPEND foreign ${dll})
   endif()
 endforeach()
+foreach(dll IN LISTS REQUIRED)
+  string(TOLOWER "${dll}" lower)
+  string(TOLOWER "${lines}" imported)
+  if(NOT imported MATCHES "dll name: ${lower}")
+    message(FATAL_ERROR "${PROGRAM} does not import ${dll}")
+  endif()
+endforeach()
+if(SUBSYSTEM AND NOT dump MATCHES "Subsystem[^\n]*\\(${SUBSYSTEM}\\)")
+  string(REGEX MATCH "Subsystem[ \t]+[^\n]*" found "${dump}")
+  message(FATAL_ERROR "${PROGRAM} is not a ${SUBSYSTEM} program: ${found}")
+endif()
 if(foreign)
   message(FATAL_ERROR "${PROGRAM} imports DLLs that Windows does not have: ${foreign}")
 endif()

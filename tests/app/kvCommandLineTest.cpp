@@ -30,11 +30,11 @@ std::string ReadAll(std::FILE* file)
 std::string Describe(const kvDemoOptions& o)
 {
     char text[256];
-    std::snprintf(text, sizeof text, "mode %d %dx%d frames %d capture %s fps %d seconds %g%s%s%s%s%s",
+    std::snprintf(text, sizeof text, "mode %d %dx%d frames %d capture %s fps %d seconds %g%s%s%s%s%s%s",
                   int(o.modeIndex), int(o.modeWidth), int(o.modeHeight), int(o.frames),
                   o.capturePath ? o.capturePath : "-", int(o.captureFps), o.captureSeconds,
                   o.listModes ? " list" : "", o.windowed ? " window" : "", o.sound ? "" : " mute",
-                  o.offscreen ? " offscreen" : "", o.stats ? " stats" : "");
+                  o.offscreen ? " offscreen" : "", o.stats ? " stats" : "", o.dialog ? " dialog" : "");
     return text;
 }
 
@@ -50,6 +50,10 @@ const Case kvCases[] = {
     // Flags and counts.
     {kvDemoCommandLine, {"--window", "--no-sound", "--offscreen", "--stats", "--frames", "120", "--list-modes"}, -1,
      "", "mode 0 0x0 frames 120 capture - fps 60 seconds -1 list window mute offscreen stats"},
+    // The setup dialog asks unless the command line chooses the display or the sound.
+    {kvDemoCommandLine, {"--stats", "--frames", "10"}, -1, "", "mode 0 0x0 frames 10 capture - fps 60 seconds -1 stats dialog"},
+    {kvDemoCommandLine, {"--no-dialog"}, -1, "", "mode 0 0x0 frames -1 capture - fps 60 seconds -1"},
+    {kvDemoCommandLine, {"--mode", "0"}, -1, "", "mode 0 0x0 frames -1 capture - fps 60 seconds -1"},
     {kvDemoCommandLine, {"--frames", "ten"}, kvExitUsage, "bad value 'ten' for --frames", nullptr},
     {kvDemoCommandLine, {"--frames", "-1"}, kvExitUsage, "bad value '-1' for --frames", nullptr},
     {kvDemoCommandLine, {"--bogus"}, kvExitUsage, "unknown argument '--bogus'", nullptr},
@@ -87,6 +91,7 @@ TEST(kvCommandLine, EveryCaseParsesOrFailsAsListed)
         std::FILE* err = std::tmpfile();
         ASSERT_TRUE(out && err);
         kvDemoOptions options;
+        options.dialog = c.line == kvDemoCommandLine; // as glimmerdrop starts
         const int code = kvParseCommandLine(c.line(), int(argv.size()), argv.data(), options, out, err);
         const std::string outText = ReadAll(out), errText = ReadAll(err);
         std::fclose(out);

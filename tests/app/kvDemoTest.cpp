@@ -2,6 +2,9 @@
 // at the last position, the camera by the clock's frame.
 #include "kvDemo.h"
 
+#include "XmOutput.h"
+#include "kvClassTable.h"
+#include "kvPlatform.h"
 #include "kvcCamera.h"
 #include "kvcClock.h"
 #include "kvcScene.h"
@@ -34,6 +37,25 @@ struct kvDemoTimeline : ::testing::Test {
     const char* ActiveCamera() const { return demo.Scene()->cameras[0]->GetName(); }
     float AmbientRed() const { return demo.Scene()->ambient.r; }
 };
+
+// The song time of the block being heard now (-1 before the song starts).
+int32_t HeardMilliseconds()
+{
+    return XmBlockInfos ? XmBlockInfos[XmNextBlock.load()].elapsedMilliseconds : -1;
+}
+
+// KV_WAVEOUT=none stands for a machine without a sound device: the song still plays,
+// silently, at real-time pace, so its cuts and fade come when they would with sound.
+TEST_F(kvDemoTimeline, WithoutASoundDeviceTheSongStillAdvancesInRealTime)
+{
+    demo.FrameLoop(); // no frames: it starts the song and returns
+    const int64_t start = kvPlatformCounter();
+    kvPlatformSleep(500);
+    const int32_t heard = HeardMilliseconds();
+    const double waited = double(kvPlatformCounter() - start) * 1000 / double(kvPlatformCounterFrequency());
+    EXPECT_GE(heard, 300);
+    EXPECT_LE(heard, waited + 200);
+}
 
 TEST_F(kvDemoTimeline, SmallStepsOfThePositionNeverCut)
 {
@@ -84,6 +106,27 @@ TEST_F(kvDemoTimeline, TheAnimationHoldsItsLastFrame)
 {
     demo.AdvanceTimeline(0, 60.0f);
     EXPECT_FLOAT_EQ(Clock()->currentFrame, 1500);
+}
+
+TEST(kvDemoDisplay, BothCamerasTakeTheAspectRatioOfTheMode)
+{
+    setenv("KV_WAVEOUT", "none", 1);
+    struct {
+        int32_t width, height;
+    } const modes[] = {{640, 480}, {1280, 720}, {1920, 1080}};
+    for (const auto& mode : modes) {
+        kvDemoOptions options = kvDemoTimeline::Options();
+        options.modeWidth = mode.width;
+        options.modeHeight = mode.height;
+        kvDemo demo(options);
+        ASSERT_EQ(demo.SetUp(), 0) << mode.width;
+        for (const char* name : {"NEW CAMERA 1", "NEW CAMERA 2"}) {
+            auto* camera = kvAs<kvcCamera>(demo.Scene()->FindNode(name), kvClassCamera);
+            ASSERT_TRUE(camera) << name;
+            EXPECT_FLOAT_EQ(camera->ratio, float(mode.width) / float(mode.height)) << name << " " << mode.width;
+        }
+        demo.ShutDown();
+    }
 }
 
 } // namespace

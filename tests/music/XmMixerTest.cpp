@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -169,6 +170,108 @@ TEST_F(XmMixFixture, TargetIsReachedAfterExactlyOneRamp)
     EXPECT_LT(out[2 * 127], 10000.0f);
     out = Mix(1);
     EXPECT_FLOAT_EQ(out[0], 10000.0f);
+}
+
+// The design's arithmetic frame by frame: what every inner loop (whichever the processor
+// runs) must give to the bit.
+struct XmReferenceVoice {
+    int64_t position;
+    int64_t step;
+    float left, right, leftStep, rightStep;
+
+    void Mix(const int16_t* data, float* out, int frames)
+    {
+        for (int f = 0; f < frames; ++f) {
+            int64_t i = position >> 32;
+            float t = float(uint32_t(position) >> 8) * (1.0f / 16777216.0f);
+            float s = float(data[i]) + t * float(data[i + 1] - data[i]);
+            out[2 * f] += s * left;
+            out[2 * f + 1] += s * right;
+            left += leftStep;
+            right += rightStep;
+            position += step;
+        }
+    }
+};
+
+TEST_F(XmMixFixture, InnerLoopsGiveTheDesignsArithmeticToTheBit)
+{
+    XmHandSample s(20000, XmLoopForward, 0, 20000);
+    uint32_t noise = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        s.data[i] = int16_t(noise >> 16);
+    }
+    s.data[20000] = s.data[0];
+    const double steps[] = {0.19, 0.5, 0.999, 1.0, 1.37, 2.7, 7.1};
+    const int frameCounts[] = {1, 3, 7, 13, 64, 301};
+    for (double step : steps) {
+        for (int frames : frameCounts) {
+            for (bool ramp : {false, true}) {
+                XmResetVoices();
+                XmVoice& v = Play(&s.sample, step);
+                v.position = (int64_t(1234) << 32) | 0x9ABCDEF0;
+                v.leftTarget = 200;
+                v.rightTarget = 90;
+                v.rampLeftReference = 200;
+                v.rampRightReference = 90;
+                v.currentLeft = 200 * 256;
+                v.currentRight = 90 * 256;
+                if (ramp) {
+                    v.currentLeft = 0;
+                    v.currentRight = 127 * 256;
+                    v.rampLeftReference = -1; // starts a ramp towards both targets
+                }
+                XmReferenceVoice reference{v.position, int64_t(v.step), 200.0f / 255.0f, 90.0f / 255.0f, 0.0f, 0.0f};
+                if (ramp) {
+                    reference.left = 0.0f;
+                    reference.right = float(127 * 256) * (1.0f / (255.0f * 256.0f));
+                    reference.leftStep = (200.0f - 0.0f) * (1.0f / 255.0f / 128.0f);
+                    reference.rightStep = (90.0f - 127.0f) * (1.0f / 255.0f / 128.0f);
+                }
+                // A ramp lasts 128 frames; then the volumes are the targets.
+                std::vector<float> expected(size_t(frames) * 2, 0.5f);
+                int rampFrames = ramp ? std::min(frames, 128) : 0;
+                reference.Mix(s.data.data(), expected.data(), rampFrames);
+                reference.left = 200.0f / 255.0f;
+                reference.right = 90.0f / 255.0f;
+                reference.leftStep = reference.rightStep = 0.0f;
+                reference.Mix(s.data.data(), expected.data() + 2 * rampFrames, frames - rampFrames);
+                std::vector<float> out(size_t(frames) * 2, 0.5f);
+                XmMixVoices(frames, out.data());
+                EXPECT_EQ(std::memcmp(out.data(), expected.data(), out.size() * sizeof(float)), 0)
+                    << "step " << step << ", " << frames << " frames" << (ramp ? ", ramping" : "");
+                EXPECT_EQ(v.position, reference.position);
+            }
+        }
+    }
+}
+
+TEST_F(XmMixFixture, ASilentVoiceMovesExactlyAsASoundingOne)
+{
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        int32_t length, loopStart, loopLength;
+    } cases[] = {
+        {"forward loop", XmLoopForward, 500, 100, 37},
+        {"ping-pong loop", XmLoopPingPong, 500, 100, 37},
+        {"no loop", XmLoopNone, 5000, 0, 0},
+    };
+    for (const Case& c : cases) {
+        XmHandSample s(c.length, c.mode, c.loopStart, c.loopLength);
+        XmVoice& sounding = Play(&s.sample, 1.73, 1);
+        Mix(3000);
+        XmVoice heard = sounding;
+        XmResetVoices();
+        XmVoice& silent = Play(&s.sample, 1.73, 0);
+        std::vector<float> out = Mix(3000);
+        EXPECT_EQ(silent.position, heard.position) << c.name;
+        EXPECT_EQ(silent.sample, heard.sample) << c.name;
+        EXPECT_EQ(silent.direction, heard.direction) << c.name;
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; })) << c.name;
+        XmResetVoices();
+    }
 }
 
 TEST_F(XmMixFixture, StepOfAFrequencyBelow100IsThatOf100)

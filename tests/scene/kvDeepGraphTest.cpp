@@ -5,6 +5,8 @@
 
 #include "kvcScene.h"
 
+#include <vector>
+
 namespace {
 
 constexpr uint32_t kvChainLength = 100000;
@@ -88,7 +90,19 @@ TEST_F(kvDeepGraphTest, AChainOfNestedNodesLivesAndDiesInLinearTime)
     kvcNode* copyLeaf = copy->FindNode("leaf");
     ASSERT_NE(copyLeaf, nullptr);
     EXPECT_EQ(Depth(copyLeaf), int32_t(kvChainLength) - 1);
+    // Outside references to every node of the copy, dropped from the top once the scene
+    // is gone: each node outlives its parent.
+    std::vector<kvcNode*> held;
+    copy->Walk(
+        [&](kvcNode* node) {
+            node->AddRef();
+            held.push_back(node);
+            return kvWalkStep::Children;
+        },
+        [](kvcNode*) {});
     again->Release();
+    for (kvcNode* node : held)
+        node->Release();
     scene->Release();
     EXPECT_EQ(kvcTestNode::live, live);
 }

@@ -32,7 +32,7 @@ int main(int argc, char** argv)
             "usage: xmcompose [--timeline] SONG_FOLDER OUT.xm\n"
             "Synthesises the instruments and writes the XM module described by SONG_FOLDER/song.txt.\n"
             "  --timeline  also print when each song position is reached\n");
-        return help ? 0 : 1;
+        return help ? 0 : 2;
     }
     const char* folder = argv[1 + timeline];
     const char* outPath = argv[2 + timeline];

@@ -1,9 +1,11 @@
-// Writing pixels as a PNG file (libpng): the pictures the tools make for a person to look
-// at, and the frames of a capture. Any thread; each call is independent.
+// PNG files through libpng: writing the pictures the tools make for a person to look at
+// and the frames of a capture, and reading them back to compare captures. Any thread; each
+// call is independent.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Byte order of one 4-byte pixel in memory.
 enum class kvPngPixels {
@@ -21,3 +23,6 @@ struct kvPngImage {
 // True when the whole file was written. Compression favours speed: a capture writes
 // thousands of frames.
 bool kvWritePng(const char* path, const kvPngImage& image);
+
+// Reads any PNG as R, G, B, A rows, top first. False when it is not a readable PNG.
+bool kvReadPng(const char* path, int& width, int& height, std::vector<uint8_t>& rgba);

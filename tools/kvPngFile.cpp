@@ -1,4 +1,4 @@
-#include "kvPngWriter.h"
+#include "kvPngFile.h"
 
 #include <cstdio>
 
@@ -34,4 +34,21 @@ bool kvWritePng(const char* path, const kvPngImage& image)
     }
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0 && ok;
+}
+
+bool kvReadPng(const char* path, int& width, int& height, std::vector<uint8_t>& rgba)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    width = int(image.width);
+    height = int(image.height);
+    return true;
 }

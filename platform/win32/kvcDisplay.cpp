@@ -1,0 +1,34 @@
+#include "kvcDisplay.h"
+
+#include "kvSetupDialogIds.h"
+
+BEGIN_MESSAGE_MAP(kvcDisplay, CDialog)
+ON_BN_CLICKED(IDC_SOUND, kvcDisplay, OnSound)
+END_MESSAGE_MAP()
+
+kvcDisplay::kvcDisplay() : CDialog(IDD_DISPLAY)
+{
+}
+
+void kvcDisplay::DoDataExchange(CDataExchange* exchange)
+{
+    CDialog::DoDataExchange(exchange);
+    DDX_Control(exchange, IDC_MODES, spinner);
+}
+
+BOOL kvcDisplay::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    // In order, unsorted, nothing selected: the first item is on show, as index 0 says.
+    for (const std::wstring& text : itemTexts)
+        spinner.AddString(text.c_str());
+    SetWindowText(L" Quorvex Glimmerdrop");
+    return TRUE;
+}
+
+LRESULT kvcDisplay::OnSound(WPARAM, LPARAM)
+{
+    soundOn = soundOn == 1 ? 0 : 1;
+    SetDlgItemText(IDC_SOUND, soundOn ? L"On" : L"Off");
+    return 0;
+}

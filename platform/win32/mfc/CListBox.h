@@ -1,0 +1,12 @@
+// The stand-in for MFC's list box wrapper: the list box messages this program sends.
+// UI thread only.
+#pragma once
+
+#include "CWnd.h"
+
+class CListBox : public CWnd {
+public:
+    int AddString(const wchar_t* text) { return int(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
+    int GetCurSel() const { return int(SendMessage(LB_GETCURSEL)); }
+    int SetCurSel(int index) { return int(SendMessage(LB_SETCURSEL, WPARAM(index))); }
+};

@@ -1,0 +1,89 @@
+// The show's window on Windows, in a window of its own: resizing it keeps the scene's
+// viewport and the overlays' rectangle on what the back buffer holds, and closing it
+// reads as Escape while the window stays for the device.
+#include "kvClassTable.h"
+#include "kvDesktop.h"
+#include "kvDirect3DClasses.h"
+#include "kvcDxnsGfx.h"
+#include "kvcScene.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace {
+
+constexpr int kvWidth = 160;
+constexpr int kvHeight = 120;
+
+class kvDeviceWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(RegisterClasses(), 0);
+        const kvDisplaySettings settings = {0, kvWidth, kvHeight, D3DCREATE_MIXED_VERTEXPROCESSING, nullptr,
+                                            "kv window test"};
+        ASSERT_EQ(RegisterDirect3DClasses(settings), 0);
+        scene = static_cast<kvcScene*>(CreateObject(kvClassScene));
+        scene->AddRef();
+    }
+    void TearDown() override
+    {
+        Gfx()->WaitIdle();
+        scene->Release();
+        UnregisterDirect3DClasses();
+        FreeClassTable();
+    }
+    kvcDxnsGfx* Gfx() const { return static_cast<kvcDxnsGfx*>(kvCurrentGfx); }
+
+    // Gives the window a drawable area of width x height and draws one frame in it.
+    void ResizeAndDraw(int width, int height)
+    {
+        RECT outer = {0, 0, width, height};
+        AdjustWindowRect(&outer, DWORD(GetWindowLongA(Gfx()->window, GWL_STYLE)), FALSE);
+        SetWindowPos(Gfx()->window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        kvEscapePressed(); // the window's messages
+        Gfx()->RenderScene(scene, nullptr);
+        Gfx()->WaitIdle();
+    }
+
+    kvcScene* scene = nullptr;
+};
+
+TEST_F(kvDeviceWindow, TheViewportFollowsTheWindowUpToTheBackBuffer)
+{
+    struct Case {
+        int width, height;    // the window's drawable area
+        float right, bottom;  // the viewport then
+    };
+    const Case cases[] = {
+        {kvWidth, kvHeight, kvWidth, kvHeight},
+        {2 * kvWidth, 3 * kvHeight, kvWidth, kvHeight}, // larger than the back buffer
+        {140, 90, 140, 90},                             // smaller: drawn 1:1
+        {140, 2 * kvHeight, 140, kvHeight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        ResizeAndDraw(c.width, c.height);
+        D3DVIEWPORT9 viewport = {};
+        Gfx()->device->GetViewport(&viewport);
+        EXPECT_EQ(float(viewport.Width), c.right);
+        EXPECT_EQ(float(viewport.Height), c.bottom);
+        EXPECT_EQ(Gfx()->viewport.right, c.right);
+        EXPECT_EQ(Gfx()->viewport.bottom, c.bottom);
+        EXPECT_EQ(Gfx()->deviceRect.right, c.right);
+        EXPECT_EQ(Gfx()->deviceRect.bottom, c.bottom);
+    }
+}
+
+TEST_F(kvDeviceWindow, ClosingTheWindowEndsTheShowOnceAndKeepsTheWindow)
+{
+    kvEscapePressed();
+    PostMessageA(Gfx()->window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(kvEscapePressed());
+    EXPECT_FALSE(kvEscapePressed());
+    EXPECT_TRUE(IsWindow(Gfx()->window));
+}
+
+} // namespace
