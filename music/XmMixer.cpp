@@ -145,10 +145,14 @@ int64_t XmFramesToBoundary(const XmVoice& voice, int32_t frames)
     return int64_t((uint64_t(distance) + step - 1) / step);
 }
 
-void XmSetUpRamp(XmVoice& voice)
+inline void XmSetUpRamp(XmVoice& voice)
 {
-    if (voice.rampFramesLeft > 0 && voice.leftTarget == voice.rampLeftReference &&
-        voice.rightTarget == voice.rampRightReference)
+    bool onReferences = voice.leftTarget == voice.rampLeftReference && voice.rightTarget == voice.rampRightReference;
+    if (voice.rampFramesLeft > 0 && onReferences)
+        return;
+    // A voice resting on its targets (the usual case): renewing would store what is there.
+    if (onReferences && voice.rampFramesLeft == 0 && voice.rampLeftStep == 0.0f && voice.rampRightStep == 0.0f &&
+        voice.leftTarget == voice.currentLeft / 256 && voice.rightTarget == voice.currentRight / 256)
         return;
     voice.rampLeftReference = voice.leftTarget;
     voice.rampRightReference = voice.rightTarget;
@@ -228,7 +232,7 @@ __attribute__((target("avx2"))) int64_t XmMixSteadyAvx2(const int16_t* data, int
     auto fractionAt = [&](int k) { return int32_t(uint32_t(position + k * step)); };
     __m256i fraction = _mm256_setr_epi32(fractionAt(0), fractionAt(1), fractionAt(4), fractionAt(5), fractionAt(2),
                                          fractionAt(3), fractionAt(6), fractionAt(7));
-    for (int32_t f = 0; f < frames; f += 8) {
+    for (const float* end = out + 2 * frames; out != end;) {
         // Each frame reads its two neighbouring values with one 32-bit load.
         auto pairAt = [&](int k) {
             int32_t pair;

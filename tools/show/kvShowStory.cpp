@@ -255,7 +255,7 @@ void kvShowBuilder::AddSky()
 
 void kvShowBuilder::AddFloor()
 {
-    kvcMaterialStandard* stone = Material("FLOOR", {0.55f, 0.6f, 0.8f, 1}, {0.8f, 0.8f, 0.9f, 1}, floorTexture);
+    kvcMaterialStandard* stone = Material("FLOOR", {0.55f, 0.6f, 0.8f, 1}, {0.6f, 0.6f, 0.7f, 0.35f}, floorTexture);
     stone->specular = {0.6f, 0.7f, 1, 30};
     Object("FLOOR", scene, kvMakeFloor(720, 40, 32), stone);
 }
@@ -297,8 +297,6 @@ void kvShowBuilder::AddCrystals()
         Material("CRYSTAL CYAN", {0.35f, 0.75f, 1, 1}, {0.35f, 0.4f, 0.5f, 1}, iceTexture),
         Material("CRYSTAL VIOLET", {0.75f, 0.45f, 1, 1}, {0.4f, 0.3f, 0.5f, 1}, iceTexture),
         Material("CRYSTAL AMBER", {1, 0.7f, 0.35f, 1}, {0.5f, 0.4f, 0.3f, 1}, iceTexture)};
-    for (kvcMaterialStandard* look : looks)
-        look->specular = {1, 1, 1, 40};
     const std::vector<float> kicks = song.Between(song.kicks, S(kvDrop), S(kvFinalHit));
     kvcNode* rings[kvCrystalRings];
     for (int k = 0; k < kvCrystalRings; ++k) {
@@ -328,8 +326,9 @@ void kvShowBuilder::AddCrystals()
         std::snprintf(name, sizeof name, "CRYSTAL %03d", i + 1);
         kvcObject* crystal = Object(name, rings[ring], shapes[i % 3], looks[(i / 3 + ring) % 3]);
         const float size = 0.7f + 0.9f * dice.Next() * (0.5f + r / 365);
-        const kvQuat lean = Then(Turn({0, 1, 0}, dice.Next() * 6.28f), Turn({1, 0, 0}, (dice.Next() - 0.5f) * 0.5f));
-        crystal->local = Pose({r * std::cos(a), 0, r * std::sin(a)}, lean, {size, size, size});
+        // Upright: their sides face the horizon, which no light of the final picture reaches.
+        crystal->local = Pose({r * std::cos(a), 0, r * std::sin(a)}, Turn({0, 1, 0}, dice.Next() * 6.28f),
+                              {size, size, size});
     }
 }
 
@@ -342,9 +341,11 @@ void kvShowBuilder::AddRig()
     constexpr int bones = 6;
     constexpr float length = 16;
     kvcKeys* segment = kvMakeConstantPoint({0, length, 0});
-    const float rise = S(kvDrop) + 10;
-    kvcKeys* grow = kvSamplePositions(kvKeyTimes(10), [=](float t) {
-        const float s = 0.02f + 0.98f * kvWindow(t, rise, rise + 45);
+    // They rise after the drop and are gone with the last hit: bent, they would face the
+    // lights of the final picture.
+    const float rise = S(kvDrop) + 10, gone = S(kvFinalHit);
+    kvcKeys* grow = kvSamplePositions(kvKeyTimes(10).Jumps({gone}), [=](float t) {
+        const float s = t >= gone ? 0 : 0.02f + 0.98f * kvWindow(t, rise, rise + 45);
         return kvVec3{s, s, s};
     });
     for (int n = 0; n < 4; ++n) {
@@ -400,7 +401,6 @@ void kvShowBuilder::AddDrop()
     kvcMaterialStandard* grate = Material("GRATING", {0.45f, 0.45f, 0.6f, 1}, {0.9f, 0.9f, 1, 1}, gratingTexture);
     grate->flags |= kvMaterialAlphaTest | kvMaterialTwoSided;
     grate->alphaReference = 0.5f;
-    grate->specular = {1, 0.9f, 0.8f, 20};
     const float spinUp = S(kvDrop);
     const float lock = S(kvFinalHit);
     const kvVec3 axes[3] = {{1, 0, 0}, {0, 0, 1}, Normalised({1, 0, 1})};
@@ -507,8 +507,9 @@ void kvShowBuilder::AddLights()
 {
     const float off = S(kvFinalHit);
     // Once the last hit has struck, every light turns from what the final picture shows
-    // (the plain faces up, the lights shine up or from far below), so that the ambient
-    // fade alone takes the picture to black.
+    // (the plain faces up, the lights shine up or from far below, what stands on the plain
+    // faces the horizon and shines nothing back), so that the ambient fade alone takes the
+    // picture to black.
     auto* moon = kvAddNodeOf<kvcLightDirectional>(kvClassLightDirectional, "MOON", scene);
     moon->colour = {0.3f, 0.38f, 0.6f, 1};
     Animate(moon, nullptr, kvSampleRotations(kvKeyTimes(10).Jumps({off}), [=](float t) {
@@ -567,9 +568,12 @@ float kvShowBuilder::PopScale(float t, float in, float out) const
 void kvShowBuilder::AddText(kvcCamera* camera, const char* name, const std::string& text, float scale,
                             kvcMaterial* material, kvVec3 at, float in, float out)
 {
-    kvcObject* line = Object(name, camera, kvMakeTextLine(font, text, scale), material);
+    // Laid out 60 units before the lens, drawn 20 times nearer and smaller (the same
+    // picture), so that nothing of the scene comes between the lens and the text.
+    constexpr float nearer = 1.0f / 20;
+    kvcObject* line = Object(name, camera, kvMakeTextLine(font, text, scale * nearer), material);
     std::vector<float> snares = song.Between(song.snares, in, out);
-    Animate(line, kvSamplePositions(kvKeyTimes(10), [=](float t) { return at + kvVec3{0, 0, 4 * kvWindow(t, in, out)}; }),
+    Animate(line, kvSamplePositions(kvKeyTimes(10), [=](float t) { return (at + kvVec3{0, 0, 4 * kvWindow(t, in, out)}) * nearer; }),
             nullptr,
             kvSamplePositions(kvKeyTimes(10).Jumps({in, out}).Hits({in}, {2, 5, 8, 10}).Hits(snares, {2, 4, 8})
                                   .Hits({out - 6}, {2, 4}),
@@ -584,7 +588,7 @@ void kvShowBuilder::AddFlashes(kvcCamera* camera)
     // Three white plates over the lens, the longer ones dimmer: a flash that dies away on
     // every crash.
     const float lengths[3] = {3, 6, 11};
-    const float levels[3] = {0.45f, 0.3f, 0.2f};
+    const float levels[3] = {0.22f, 0.14f, 0.08f};
     for (int i = 0; i < 3; ++i) {
         char name[40];
         std::snprintf(name, sizeof name, "FLASH %d %s", i + 1, camera->GetName() + 4);
@@ -595,12 +599,14 @@ void kvShowBuilder::AddFlashes(kvcCamera* camera)
         card->local = Pose({0, 0, -2}, {0, 0, 0, 1}, {0, 0, 0});
         if (!flashControl[i]) {
             const float length = lengths[i];
+            // The clock holds its last frame: no flash may outlast it.
+            auto end = [length](float c) { return std::fmin(c + length, kvShowEnd - 0.5f); };
             std::vector<float> ends;
             for (float c : song.crashes)
-                ends.push_back(c + length);
+                ends.push_back(end(c));
             flashScale[i] = kvSamplePositions(kvKeyTimes(30).Jumps(song.crashes).Jumps(ends), [=, this](float t) {
                 for (float c : song.crashes)
-                    if (t >= c && t < c + length)
+                    if (t >= c && t < end(c))
                         return kvVec3{1, 1, 1};
                 return kvVec3{0, 0, 0};
             });
@@ -654,8 +660,8 @@ void kvShowBuilder::AddCameras()
     auto mid = [this](size_t p) { return (S(p) + S(p + 1)) / 2; };
     const std::vector<kvShot> second = {
         {S(kvDrop), mid(kvDrop), OnCircle(300, -1.2f, 120), OnCircle(230, -0.6f, 70), {0, 60, 0}, centre},
-        {mid(kvDrop), S(kvAnswer), OnCircle(120, 0.4f, 90), OnCircle(110, 1.6f, 60), centre, centre},
-        {S(kvAnswer), mid(kvAnswer), OnCircle(330, 2.2f, 14), OnCircle(190, 2.6f, 20), centre, centre},
+        {mid(kvDrop), S(kvAnswer), OnCircle(175, 0.4f, 95), OnCircle(160, 1.5f, 60), centre, centre},
+        {S(kvAnswer), mid(kvAnswer), OnCircle(330, 1.3f, 14), OnCircle(200, 1.75f, 22), centre, centre},
         {mid(kvAnswer), S(kvBreakdown), OnCircle(230, 0.6f, 30), OnCircle(190, 1.1f, 45), {150, 50, 150},
          {80, 70, 110}},
         {S(kvBreakdown), S(kvBuild), {10, 520, -60}, {-40, 430, 20}, {0, 0, 0}, {0, 0, 0}},
@@ -667,8 +673,8 @@ void kvShowBuilder::AddCameras()
         {S(kvClimaxC), mid(kvClimaxC), OnCircle(200, 4.2f, 25), OnCircle(150, 5.0f, 35), centre, centre},
         {mid(kvClimaxC), S(kvLastPhrase), OnCircle(600, 0.3f, 300), OnCircle(500, 0.9f, 200), {0, 0, 0}, centre},
         {S(kvLastPhrase), S(kvFinalHit), OnCircle(500, 2.0f, 60), OnCircle(160, 2.0f, 70), centre, centre, -0.2f},
-        {S(kvFinalHit), kvShowEnd + 2, OnCircle(235, -1.5708f, 28), OnCircle(232, -1.5708f, 28), {0, 95, 0},
-         {0, 95, 0}},
+        {S(kvFinalHit), kvShowEnd + 2, OnCircle(330, -1.5708f, 36), OnCircle(328, -1.5708f, 36), {0, 78, 0},
+         {0, 78, 0}},
     };
     const std::vector<float> climaxKicks = song.Between(song.kicks, S(kvClimaxA), S(kvFinalHit));
     auto track = [&](kvcCamera* camera, const std::vector<kvShot>& shots) {
@@ -699,7 +705,7 @@ void kvShowBuilder::AddCameras()
     kvcCamera* one1 = Camera("NEW CAMERA 1");
     track(one1, first);
     AddFlashes(one1);
-    AddText(one1, "TEXT PRESENTS 1", "QUORVEX GLIMMERDROP", 0.045f, textWhite, {0, 4, -60}, 20, S(kvIntroB) - 8);
+    AddText(one1, "TEXT PRESENTS 1", "QUORVEX GLIMMERDROP", 0.04f, textWhite, {0, 4, -60}, 20, S(kvIntroB) - 8);
     AddText(one1, "TEXT PRESENTS 2", "presents", 0.03f, textGold, {0, -3, -60}, 40, S(kvIntroB) - 8);
     AddText(one1, "TEXT TITLE", "GLIMMERDROP", 0.065f, textWhite, {0, 3, -60}, bMid, kvSecondCamera - 4);
 
@@ -709,7 +715,7 @@ void kvShowBuilder::AddCameras()
     const float credits = S(kvAnswer) + 8;
     AddText(two, "TEXT CREDITS 1", "code  graphics  music", 0.03f, textGold, {0, 9, -60}, credits,
             S(kvBreakdown) - 6);
-    AddText(two, "TEXT CREDITS 2", "QUORVEX GLIMMERDROP", 0.05f, textWhite, {0, 3, -60}, credits + 12,
+    AddText(two, "TEXT CREDITS 2", "QUORVEX GLIMMERDROP", 0.042f, textWhite, {0, 3, -60}, credits + 12,
             S(kvBreakdown) - 6);
     const char* greetings[] = {"greetings to", "the pixel pilots", "noise collective", "tracker guild",
                                "everyone at the party"};
@@ -721,9 +727,11 @@ void kvShowBuilder::AddCameras()
         AddText(two, name, greetings[i], i == 0 ? 0.03f : 0.05f, i == 0 ? textGold : textWhite,
                 {0, i == 0 ? 8.0f : -9.0f, -60}, in, out);
     }
-    AddText(two, "TEXT END 1", "GLIMMERDROP", 0.07f, textWhite, {0, -8.5f, -60}, S(kvFinalHit), kvShowEnd + 10);
-    AddText(two, "TEXT END 2", "QUORVEX GLIMMERDROP 2026", 0.028f, textGold, {0, -13, -60}, S(kvFinalHit) + 4,
-            kvShowEnd + 10);
+    // The last words land with the last hit and have grown to full size when the clock
+    // stops, a frame later.
+    const float last = S(kvFinalHit) - 7;
+    AddText(two, "TEXT END 1", "GLIMMERDROP", 0.05f, textWhite, {0, -4.5f, -60}, last, kvShowEnd + 10);
+    AddText(two, "TEXT END 2", "QUORVEX GLIMMERDROP 2026", 0.022f, textGold, {0, -8.5f, -60}, last, kvShowEnd + 10);
 }
 
 void kvShowBuilder::AddLines()
@@ -853,7 +861,6 @@ kvcScene* kvShowBuilder::Build()
 
     MakeLooks();
     AddRig();
-    AddSky();
     AddFloor();
     AddTowers();
     AddCrystals();
@@ -871,6 +878,8 @@ kvcScene* kvShowBuilder::Build()
         for (kvcNode* bone : tentacleBones[n])
             s->bones.Append(bone);
     }
+    // The sky after the solid things in front of it: what they hide is never shaded.
+    AddSky();
     AddDrop();
     AddWaves();
     AddGlimmer();
