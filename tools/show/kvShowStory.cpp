@@ -218,13 +218,15 @@ void kvShowBuilder::Animate(kvcNode* node, kvcKeys* position, kvcKeys* rotation,
 
 void kvShowBuilder::MakeLooks()
 {
-    floorTexture = Texture("floor.dds", kvEncodeDds(kvPaintFloor(256), kvDxtKind::Dxt1));
+    // Block-compressed textures cost the software rasteriser most per pixel: they go on
+    // the smaller surfaces, the plain files on the plain and the sky.
+    floorTexture = Texture("floor.bmp", kvEncodeBmp(kvPaintFloor(256)));
     glassTexture = Texture("glass.dds", kvEncodeDds(kvPaintGlass(128), kvDxtKind::Dxt5));
     glowTexture = Texture("glow.tga", kvEncodeTga(kvPaintGlow(64), true));
     iceTexture = Texture("ice.tga", kvEncodeTga(kvPaintIce(64), false));
     gratingTexture = Texture("grating.png", kvEncodePng(kvPaintGrating(128)));
     skyTexture = Texture("sky.jpg", kvEncodeJpeg(kvPaintSky(256), 90));
-    panelTexture = Texture("panels.bmp", kvEncodeBmp(kvPaintPanels(128)));
+    panelTexture = Texture("panels.dds", kvEncodeDds(kvPaintPanels(128), kvDxtKind::Dxt1));
 
     fontTexture = static_cast<kvcTextureFont*>(CreateObject(kvClassTextureFont));
     kvcTexture* atlas = Texture("font.png", kvEncodePng(font.atlas));
