@@ -22,6 +22,11 @@ bool kvOffscreenEnabled()
     return kvOffscreen;
 }
 
+bool kvOffscreenHasSink()
+{
+    return kvSink != nullptr;
+}
+
 void kvOffscreenDeliver(const uint32_t* pixels, int width, int height, int pitch)
 {
     if (kvSink)

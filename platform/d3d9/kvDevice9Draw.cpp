@@ -224,7 +224,7 @@ HRESULT kvDevice9::Present(const RECT* source, const RECT*, HWND, const RGNDATA*
         kvGlSwap(context, params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         gl.valid = false;
-    } else {
+    } else if (kvOffscreenHasSink()) {
         frame.resize(size_t(w) * h);
         ReadBackBuffer(reinterpret_cast<uint8_t*>(frame.data()), w * 4);
         kvOffscreenDeliver(frame.data(), w, h, w * 4);

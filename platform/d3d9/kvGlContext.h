@@ -22,8 +22,10 @@ bool kvStartVideo();
 // the back buffer's size (borderless, so it works without a window manager too).
 void kvPlaceFullScreen(HWND window, int width, int height);
 
-// Offscreen output state shared by the window and device code.
+// Offscreen output state shared by the window and device code. Present reads a frame back
+// only when a sink wants it.
 bool kvOffscreenEnabled();
+bool kvOffscreenHasSink();
 void kvOffscreenDeliver(const uint32_t* pixels, int width, int height, int pitch);
 
 struct kvGlContext;
