@@ -4,6 +4,7 @@
 #include "kvDxnsStats.h"
 #include "kvPlatform.h"
 #include "kvcBaseTimer.h"
+#include "kvcDxnsMeshLines.h"
 #include "kvcScene.h"
 
 #include <algorithm>
@@ -21,11 +22,12 @@ kvcClassInfo* kvcDxnsGfx::GetClass() const
 kvcDxnsGfx::~kvcDxnsGfx()
 {
     WaitIdle();
-    if (worker)
-        kvThreadJoin(worker);
+    StopWorker();
     ReleaseSharedDeviceObjects();
     if (quadIndexBuffer)
         quadIndexBuffer->Release();
+    if (lineStateBlock)
+        lineStateBlock->Release();
     if (device)
         device->Release();
     if (direct3d)
@@ -92,7 +94,8 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
     D3DCAPS9 caps = {};
     direct3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps);
     if (!(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))
-        behaviour = (behaviour & ~0xC0) | D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+        behaviour = (behaviour & ~(D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING)) |
+                    D3DCREATE_SOFTWARE_VERTEXPROCESSING;
 
     const bool fullScreen = (flags & kvDisplayFullScreen) != 0;
     RECT desktop = {0, 0, width, height};
@@ -156,7 +159,8 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     device->SetSoftwareVertexProcessing(FALSE);
     SetDefaultRenderStates();
-    return 0;
+    lineStateBlock = kvcDxnsMeshLines::RecordLineStates(device);
+    return lineStateBlock ? 0 : 3;
 }
 
 void kvcDxnsGfx::SetDefaultRenderStates()
@@ -208,10 +212,6 @@ int kvcDxnsGfx::CreateDeviceTexture(int32_t w, int32_t h, int32_t levels, D3DFOR
 void kvcDxnsGfx::RenderScene(kvcScene* scene, float* timeOut)
 {
     WaitIdle();
-    if (worker) {
-        kvThreadJoin(worker); // it cleared busy as its last action and is ending
-        worker = nullptr;
-    }
     if (timeOut)
         *timeOut = timer ? timer->delta : 0;
     if (scene)
@@ -222,17 +222,48 @@ void kvcDxnsGfx::RenderScene(kvcScene* scene, float* timeOut)
     busy.store(1, std::memory_order_release);
     // Where only the creating thread may draw (a browser's canvas), the frame is drawn in
     // the caller's frame callback, as on one processor.
-    if (multiprocessor && kvDeviceDrawsFromAnyThread()) {
-        worker = kvThreadStart(PresentFrameEntry, this, kvThreadPriority::Normal);
-        if (worker)
-            return;
+    if (multiprocessor && !worker && kvDeviceDrawsFromAnyThread())
+        worker = kvThreadStart(WorkerEntry, this, kvThreadPriority::Normal);
+    if (worker) {
+        handedOver.fetch_add(1, std::memory_order_release);
+        return;
     }
     PresentFrame();
 }
 
-void kvcDxnsGfx::PresentFrameEntry(void* device)
+void kvcDxnsGfx::WorkerEntry(void* device)
 {
-    static_cast<kvcDxnsGfx*>(device)->PresentFrame();
+    static_cast<kvcDxnsGfx*>(device)->WorkerLoop();
+}
+
+void kvcDxnsGfx::WorkerLoop()
+{
+    // Between frames the worker waits only for the main thread's animation (well under a
+    // frame), so it yields. Once idle for longer than a frame at 60 Hz (the show paused or
+    // ending, not a main thread that was merely late) it sleeps, so an idle device does not
+    // keep a processor spinning; a sleep can last a timer tick (15.6 ms on Windows).
+    constexpr int64_t kvYieldMilliseconds = 20;
+    uint32_t drawn = 0;
+    for (;;) {
+        const int64_t idleSince = kvPlatformCounter();
+        const int64_t yieldTicks = kvPlatformCounterFrequency() * kvYieldMilliseconds / 1000;
+        while (handedOver.load(std::memory_order_acquire) == drawn) {
+            if (stopping.load(std::memory_order_acquire))
+                return;
+            kvPlatformSleep(kvPlatformCounter() - idleSince < yieldTicks ? 0 : 1);
+        }
+        ++drawn;
+        PresentFrame();
+    }
+}
+
+void kvcDxnsGfx::StopWorker()
+{
+    if (!worker)
+        return;
+    stopping.store(true, std::memory_order_release);
+    kvThreadJoin(worker);
+    worker = nullptr;
 }
 
 void kvcDxnsGfx::DrawHeldScene()
