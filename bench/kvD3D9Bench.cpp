@@ -1,10 +1,12 @@
 // Draw calls through the Direct3D 9 layer (one state-block apply and one DrawPrimitive of
 // a 100-triangle buffer each, lit, a material per object) against the same work in raw
 // OpenGL on the same context; a whole-device state block captured and applied around a
-// draw (what each line object does); one indexed draw of a full text line from a shared
+// draw (what each line object did) and the recorded block of the line settings that each
+// line object now captures and applies around its draw; one indexed draw of a full text line from a shared
 // quad index buffer. --stats prints the layer's counters after the run: a steady frame
 // builds no program.
 #include "kvD3D9.h"
+#include "kvcDxnsMeshLines.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -250,6 +252,25 @@ void BM_StateBlockAllCaptureApply(benchmark::State& state)
     }
 }
 
+// What a line object does around its draw now: one recorded block of the settings the
+// line draw makes, made once, captured before and applied after.
+void BM_LineStatesCaptureApply(benchmark::State& state)
+{
+    kvScene9& s = kvShared();
+    IDirect3DStateBlock9* saved = s.device ? kvcDxnsMeshLines::RecordLineStates(s.device) : nullptr;
+    if (!saved) {
+        state.SkipWithError("no device");
+        return;
+    }
+    for (auto _ : state) {
+        saved->Capture();
+        s.device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        s.device->SetTexture(0, nullptr);
+        saved->Apply();
+    }
+    saved->Release();
+}
+
 constexpr UINT kvTextQuads = 16383; // what one shared 16-bit quad index buffer addresses
 
 struct kvTextVertex {
@@ -330,6 +351,7 @@ void BM_IndexedDrawTextLine(benchmark::State& state)
 BENCHMARK(BM_LayerStateBlockAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawGlSameWork)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StateBlockAllCaptureApply)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LineStatesCaptureApply)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexedDrawTextLine)->ArgName("drawn")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "kvDxnsStats.h"
 #include "kvPlatform.h"
 #include "kvcBaseTimer.h"
+#include "kvcDxnsMeshLines.h"
 #include "kvcScene.h"
 
 #include <algorithm>
@@ -21,11 +22,12 @@ kvcClassInfo* kvcDxnsGfx::GetClass() const
 kvcDxnsGfx::~kvcDxnsGfx()
 {
     WaitIdle();
-    if (worker)
-        kvThreadJoin(worker);
+    StopWorker();
     ReleaseSharedDeviceObjects();
     if (quadIndexBuffer)
         quadIndexBuffer->Release();
+    if (lineStateBlock)
+        lineStateBlock->Release();
     if (device)
         device->Release();
     if (direct3d)
@@ -156,7 +158,8 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     device->SetSoftwareVertexProcessing(FALSE);
     SetDefaultRenderStates();
-    return 0;
+    lineStateBlock = kvcDxnsMeshLines::RecordLineStates(device);
+    return lineStateBlock ? 0 : 3;
 }
 
 void kvcDxnsGfx::SetDefaultRenderStates()
@@ -208,10 +211,6 @@ int kvcDxnsGfx::CreateDeviceTexture(int32_t w, int32_t h, int32_t levels, D3DFOR
 void kvcDxnsGfx::RenderScene(kvcScene* scene, float* timeOut)
 {
     WaitIdle();
-    if (worker) {
-        kvThreadJoin(worker); // it cleared busy as its last action and is ending
-        worker = nullptr;
-    }
     if (timeOut)
         *timeOut = timer ? timer->delta : 0;
     if (scene)
@@ -220,17 +219,47 @@ void kvcDxnsGfx::RenderScene(kvcScene* scene, float* timeOut)
     if (timer)
         timer->Tick();
     busy.store(1, std::memory_order_release);
-    if (multiprocessor) {
-        worker = kvThreadStart(PresentFrameEntry, this, kvThreadPriority::Normal);
-        if (worker)
-            return;
+    if (multiprocessor && !worker)
+        worker = kvThreadStart(WorkerEntry, this, kvThreadPriority::Normal);
+    if (worker) {
+        handedOver.fetch_add(1, std::memory_order_release);
+        return;
     }
     PresentFrame();
 }
 
-void kvcDxnsGfx::PresentFrameEntry(void* device)
+void kvcDxnsGfx::WorkerEntry(void* device)
 {
-    static_cast<kvcDxnsGfx*>(device)->PresentFrame();
+    static_cast<kvcDxnsGfx*>(device)->WorkerLoop();
+}
+
+void kvcDxnsGfx::WorkerLoop()
+{
+    // Between frames the worker waits only for the main thread's animation (well under a
+    // frame), so it yields; once idle for longer (the show paused or ending) it sleeps, so
+    // an idle device does not keep a processor spinning.
+    constexpr int64_t kvYieldMilliseconds = 4;
+    uint32_t drawn = 0;
+    for (;;) {
+        const int64_t idleSince = kvPlatformCounter();
+        const int64_t yieldTicks = kvPlatformCounterFrequency() * kvYieldMilliseconds / 1000;
+        while (handedOver.load(std::memory_order_acquire) == drawn) {
+            if (stopping.load(std::memory_order_acquire))
+                return;
+            kvPlatformSleep(kvPlatformCounter() - idleSince < yieldTicks ? 0 : 1);
+        }
+        ++drawn;
+        PresentFrame();
+    }
+}
+
+void kvcDxnsGfx::StopWorker()
+{
+    if (!worker)
+        return;
+    stopping.store(true, std::memory_order_release);
+    kvThreadJoin(worker);
+    worker = nullptr;
 }
 
 void kvcDxnsGfx::DrawHeldScene()

@@ -1,10 +1,14 @@
 // kvcDxnsGfx: the Direct3D 9 graphics device. It creates the window and the device with
 // the show's default states and shared quad index buffer, and hands each frame to a
 // render worker that draws the held scene and presents it (inline on one processor).
+// The worker is one thread for the device's life, woken by each hand-over, so that a
+// frame costs no thread creation (and no allocation) on either side.
 #pragma once
 
 #include "kvD3D9.h"
 #include "kvcGfx.h"
+
+#include <atomic>
 
 struct kvThread;
 
@@ -65,6 +69,9 @@ public:
     const char* title = nullptr;        // not owned: the settings' text
     kvcScene* heldScene = nullptr;      // counted: the scene of the frame being (or last) drawn
     IDirect3DIndexBuffer9* quadIndexBuffer = nullptr; // owned
+    // Owned: the settings a line draw changes, captured and applied around each one
+    // (kvcDxnsMeshLines::RecordLineStates). Render side use.
+    IDirect3DStateBlock9* lineStateBlock = nullptr;
     int32_t backBufferWidth = 0;        // as created
     int32_t backBufferHeight = 0;
     // Set on the main thread while the render side is idle; called by the render side.
@@ -76,12 +83,19 @@ private:
     // last. Render side.
     void PresentFrame();
     void DrawHeldScene();
-    static void PresentFrameEntry(void* device);
+    // The worker: waits for each handed-over frame and presents it, until stopped.
+    static void WorkerEntry(void* device);
+    void WorkerLoop();
+    void StopWorker();
     int ChooseDepthFormat(D3DFORMAT* format);
     int FillQuadIndexBuffer();
     void DropWindow();
 
-    kvThread* worker = nullptr; // the last frame's worker, joined before the next starts
+    kvThread* worker = nullptr; // started by the first hand-over, joined at destruction
+    // Frames handed over (main thread, release) and a request to end (main thread); the
+    // worker counts the frames it has drawn itself.
+    std::atomic<uint32_t> handedOver{0};
+    std::atomic<bool> stopping{false};
 };
 
 // Number of quads the shared index buffer draws: 6 indices each, 16-bit.

@@ -32,13 +32,14 @@ void kvcDxnsLines::PrepareOwnRender()
 void kvcDxnsLines::Render(kvcScene* scene, const kvPlane* frustumPlanes)
 {
     kvcLines::Render(scene, frustumPlanes);
-    IDirect3DDevice9* device = kvDxnsDevice();
+    kvcDxnsGfx* gfx = kvDxnsGfx();
+    IDirect3DDevice9* device = gfx ? gfx->device : nullptr;
+    IDirect3DStateBlock9* saved = gfx ? gfx->lineStateBlock : nullptr;
     kvcDxnsMeshLines* mesh = LineMesh();
     // Only what the buffer holds is drawn (nothing after a release until the next upload).
     const int32_t count = mesh && mesh->vertexBuffer && mesh->bufferSegments == segments.count ? segments.count : 0;
-    IDirect3DStateBlock9* saved = nullptr;
-    if (!device || count == 0 || !(drawnFlags & kvNodeVisible) || !SphereInFrustum(drawnSphere, frustumPlanes) ||
-        FAILED(device->CreateStateBlock(D3DSBT_ALL, &saved))) {
+    if (!device || !saved || count == 0 || !(drawnFlags & kvNodeVisible) ||
+        !SphereInFrustum(drawnSphere, frustumPlanes) || FAILED(saved->Capture())) {
         drawnFlags &= ~kvNodeDrawn;
         return;
     }
@@ -48,6 +49,5 @@ void kvcDxnsLines::Render(kvcScene* scene, const kvPlane* frustumPlanes)
     device->DrawPrimitive(D3DPT_LINELIST, 0, UINT(count));
     kvDxnsCount(kvDxnsCounters.drawCalls);
     saved->Apply();
-    saved->Release();
     drawnFlags |= kvNodeDrawn;
 }

@@ -103,12 +103,28 @@ void kvcDxnsMeshLines::PublishSphere()
 
 void kvcDxnsMeshLines::SetupLineDraw(IDirect3DDevice9* device) const
 {
+    SetLineStates(device, vertexBuffer);
+}
+
+IDirect3DStateBlock9* kvcDxnsMeshLines::RecordLineStates(IDirect3DDevice9* device)
+{
+    IDirect3DStateBlock9* block = nullptr;
+    if (FAILED(device->BeginStateBlock()))
+        return nullptr;
+    SetLineStates(device, nullptr);
+    if (FAILED(device->EndStateBlock(&block)))
+        return nullptr;
+    return block;
+}
+
+void kvcDxnsMeshLines::SetLineStates(IDirect3DDevice9* device, IDirect3DVertexBuffer9* buffer)
+{
     device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE);
     device->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
-    device->SetStreamSource(0, vertexBuffer, 0, kvLineStride);
+    device->SetStreamSource(0, buffer, 0, kvLineStride);
     device->SetTexture(0, nullptr);
     device->SetFVF(kvLineFvf);
 }

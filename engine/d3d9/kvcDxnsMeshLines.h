@@ -23,11 +23,16 @@ public:
     void PublishSphere();
     // Render side: unlit, no depth writes, no blending, no texture, the line buffer.
     void SetupLineDraw(IDirect3DDevice9* device) const;
+    // A recorded block of every setting SetupLineDraw makes: a line draw captures it
+    // before and applies it after, so the device is left as it was without copying its
+    // whole state. One per device, made with it; null on failure. Main thread.
+    static IDirect3DStateBlock9* RecordLineStates(IDirect3DDevice9* device);
 
     IDirect3DVertexBuffer9* vertexBuffer = nullptr; // owned
     int32_t bufferSegments = 0;                     // the count the buffer was made for
 
 private:
+    static void SetLineStates(IDirect3DDevice9* device, IDirect3DVertexBuffer9* buffer);
     void FillBuffer(const kvArray<kvLineSegment>& segments);
 
     kvSphere uploadedSphere = {0, 0, 0, 0}; // written on the render side

@@ -1,5 +1,5 @@
-// The GTK setup dialog on an X display, driven by synthesized key events sent to its
-// controls (found by their template ids) from the dialog's own main loop.
+// The GTK setup dialog on an X display, driven by synthesized key and mouse events sent
+// to its controls (found by their template ids) from the dialog's own main loop.
 #include "kvSetupDialogCases.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +44,7 @@ GtkWidget* kvFindDialog()
 struct kvGtkDriver {
     const kvDialogCase* test = nullptr;
     size_t next = 0;
+    int downs = 0;
     int waited = 0;
     std::string soundLabel;
     bool gaveUp = false;
@@ -78,6 +79,29 @@ void kvSendKey(GtkWidget* window, const char* control, guint key)
     }
 }
 
+// A click of the first mouse button in the middle of the named button.
+void kvClick(GtkWidget* window, const char* control)
+{
+    GtkWidget* widget = kvFindNamed(window, control);
+    ASSERT_NE(widget, nullptr) << control;
+    GdkWindow* surface = gtk_button_get_event_window(GTK_BUTTON(widget));
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(surface)));
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(surface));
+        event->button.send_event = TRUE;
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.x = gdk_window_get_width(surface) / 2.0;
+        event->button.y = gdk_window_get_height(surface) / 2.0;
+        event->button.button = 1;
+        if (type == GDK_BUTTON_RELEASE)
+            event->button.state = GDK_BUTTON1_MASK;
+        gdk_event_set_device(event, pointer);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
 gboolean kvDriveDialog(gpointer user)
 {
     auto* driver = static_cast<kvGtkDriver*>(user);
@@ -92,7 +116,13 @@ gboolean kvDriveDialog(gpointer user)
     }
     driver->soundLabel = gtk_button_get_label(GTK_BUTTON(kvFindNamed(window, "1008")));
     switch (driver->test->actions[driver->next++]) {
-    case kvDialogAction::Down: kvSendKey(window, "1001", GDK_KEY_Down); break;
+    case kvDialogAction::Down:
+        // The arrow keys and the list's down arrow take turns.
+        if (driver->downs++ % 2 == 0)
+            kvSendKey(window, "1001", GDK_KEY_Down);
+        else
+            kvClick(window, "1001-down");
+        break;
     case kvDialogAction::Sound: kvSendKey(window, "1008", GDK_KEY_space); break;
     case kvDialogAction::Ok: kvSendKey(window, "1", GDK_KEY_space); break;
     case kvDialogAction::Cancel: kvSendKey(window, "2", GDK_KEY_space); break;

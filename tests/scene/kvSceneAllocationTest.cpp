@@ -3,19 +3,11 @@
 // program is counted (operator new goes through malloc); sanitizers keep their own
 // allocator, so the count is taken only in a plain build.
 #include "kvGeneratedScene.h"
+#include "kvSanitized.h"
 #include "kvSceneTestUtil.h"
 
 #include <atomic>
 #include <cstddef>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define KV_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KV_SANITIZED 1
-#endif
 
 static std::atomic<long> kvAllocations{0};
 
