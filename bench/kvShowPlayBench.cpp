@@ -1,9 +1,12 @@
 // Plays the whole embedded show offscreen at 1280 x 720 with a fixed step of 1/60 s (the
 // song held at its start, so the 1500 frames of the clock play through without cut or
 // fade) and reports the rate the device keeps and the main thread's share of each frame.
-//   kv_show_bench [--mode WxH]
+//   kv_show_bench [--mode WxH] [--frames N]
 // Frame time: from one frame's hand-over to the next. Main thread: advancing the timeline
-// and the hand-over itself (PrepareRender), not the wait for the render worker.
+// and the hand-over itself (PrepareRender), not the wait for the render worker. Drawing:
+// the processor time of every other thread (the render worker and the rasteriser's), a
+// figure that does not depend on what else the machine is running. --frames N plays the
+// same 50 seconds in N larger steps.
 #include "kvD3D9.h"
 #include "kvD3D9Platform.h"
 #include "kvDemo.h"
@@ -13,6 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -22,6 +27,13 @@ using Clock = std::chrono::steady_clock;
 double Milliseconds(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double CpuMilliseconds(clockid_t clock)
+{
+    timespec t;
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
 }
 
 double Median(std::vector<double> values)
@@ -40,14 +52,21 @@ int main(int argc, char** argv)
     options.offscreen = true;
     options.modeWidth = 1280;
     options.modeHeight = 720;
-    if (argc == 3 && std::strcmp(argv[1], "--mode") == 0 &&
-        std::sscanf(argv[2], "%dx%d", &options.modeWidth, &options.modeHeight) == 2) {
-    } else if (argc != 1) {
-        std::fprintf(stderr, "usage: kv_show_bench [--mode WxH]\n");
-        return 2;
+    int frames = 3000; // 50 seconds at 60 frames a second: the clock's 1500 frames
+    for (int i = 1; i < argc; ++i) {
+        const char* value = i + 1 < argc ? argv[i + 1] : "";
+        if (std::strcmp(argv[i], "--mode") == 0 &&
+            std::sscanf(value, "%dx%d", &options.modeWidth, &options.modeHeight) == 2) {
+            ++i;
+        } else if (std::strcmp(argv[i], "--frames") == 0 && std::atoi(value) > 1) {
+            frames = std::atoi(value);
+            ++i;
+        } else {
+            std::fprintf(stderr, "usage: kv_show_bench [--mode WxH] [--frames N]\n");
+            return 2;
+        }
     }
-    constexpr float step = 1.0f / 60;
-    constexpr int frames = 3000; // 50 seconds: the clock's 1500 frames at 30 per second
+    const float step = 50.0f / float(frames);
     kvDemo demo(options);
     if (demo.SetUp() != 0) {
         demo.ShutDown();
@@ -55,6 +74,12 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<double> frameTimes, mainTimes;
+    // The first frame uploads every texture and builds the programs: left out of the figures.
+    demo.AdvanceTimeline(0, 0);
+    kvCurrentGfx->RenderScene(demo.Scene(), nullptr);
+    kvCurrentGfx->WaitIdle();
+    const double processStart = CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double mainStart = CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     Clock::time_point previous = Clock::now();
     for (int i = 0; i < frames; ++i) {
         const Clock::time_point start = Clock::now();
@@ -70,6 +95,8 @@ int main(int argc, char** argv)
         previous = handed;
     }
     kvCurrentGfx->WaitIdle();
+    const double drawing = (CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) -
+                           (CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - mainStart);
     kvD3D9Stats stats;
     kvGetD3D9Stats(&stats);
     demo.ShutDown();
@@ -84,6 +111,8 @@ int main(int argc, char** argv)
                 1000 / worst);
     std::printf("main thread per frame: median %.3f ms, mean %.3f ms, worst %.3f ms\n", Median(mainTimes),
                 mainSum / double(mainTimes.size()), *std::max_element(mainTimes.begin(), mainTimes.end()));
+    std::printf("drawing: %.1f ms of processor time a frame (render worker and rasteriser threads)\n",
+                drawing / frames);
     std::printf("draw calls %u (%.0f a frame), programs built %u\n", stats.drawCalls,
                 double(stats.drawCalls) / frames, stats.programsBuilt);
     return 0;

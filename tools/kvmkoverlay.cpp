@@ -1,8 +1,10 @@
 // kvmkoverlay: paints the show's full-screen overlay picture and writes it as a DDS file
-// (DXT5 with its whole mip chain): thin letterbox bars and a soft vignette, black with
-// alpha only, so that the fade to black leaves nothing of it. The picture is stretched
-// over the whole screen: 1024 rows keep the bars' edges sharp up to 1080 lines, and
-// across, where nothing but the smooth vignette changes, 256 columns are plenty.
+// with its whole mip chain: thin letterbox bars and a soft vignette, black with alpha
+// only, so that the fade to black leaves nothing of it. The picture is stretched over the
+// whole screen: 1024 rows keep the bars' edges sharp up to 1080 lines, and across, where
+// nothing but the smooth vignette changes, 256 columns are plenty. It covers every pixel
+// of every frame, so it is stored as A8R8G8B8, the cheapest pixels to sample for a
+// software rasteriser.
 //   kvmkoverlay OUTPUT.dds
 #include "kvShowImage.h"
 #include "kvShowPaint.h"
@@ -25,7 +27,7 @@ int main(int argc, char** argv)
         return argc == 2 ? 0 : 2;
     }
     const kvFileBytes file =
-        kvEncodeDds(kvPaintOverlay(kvOverlayWidth, kvOverlayHeight, kvBarFraction), kvDxtKind::Dxt5);
+        kvEncodeDdsArgb(kvPaintOverlay(kvOverlayWidth, kvOverlayHeight, kvBarFraction));
     std::FILE* out = std::fopen(argv[1], "wb");
     bool written = out && std::fwrite(file.data(), 1, file.size(), out) == file.size();
     if (out && std::fclose(out) != 0)

@@ -218,13 +218,15 @@ void kvShowBuilder::Animate(kvcNode* node, kvcKeys* position, kvcKeys* rotation,
 
 void kvShowBuilder::MakeLooks()
 {
-    floorTexture = Texture("floor.dds", kvEncodeDds(kvPaintFloor(256), kvDxtKind::Dxt1));
+    // Block-compressed textures cost the software rasteriser most per pixel: they go on
+    // the smaller surfaces, the plain files on the plain and the sky.
+    floorTexture = Texture("floor.bmp", kvEncodeBmp(kvPaintFloor(256)));
     glassTexture = Texture("glass.dds", kvEncodeDds(kvPaintGlass(128), kvDxtKind::Dxt5));
     glowTexture = Texture("glow.tga", kvEncodeTga(kvPaintGlow(64), true));
     iceTexture = Texture("ice.tga", kvEncodeTga(kvPaintIce(64), false));
     gratingTexture = Texture("grating.png", kvEncodePng(kvPaintGrating(128)));
     skyTexture = Texture("sky.jpg", kvEncodeJpeg(kvPaintSky(256), 90));
-    panelTexture = Texture("panels.bmp", kvEncodeBmp(kvPaintPanels(128)));
+    panelTexture = Texture("panels.dds", kvEncodeDds(kvPaintPanels(128), kvDxtKind::Dxt1));
 
     fontTexture = static_cast<kvcTextureFont*>(CreateObject(kvClassTextureFont));
     kvcTexture* atlas = Texture("font.png", kvEncodePng(font.atlas));
@@ -255,8 +257,8 @@ void kvShowBuilder::AddSky()
 
 void kvShowBuilder::AddFloor()
 {
-    kvcMaterialStandard* stone = Material("FLOOR", {0.55f, 0.6f, 0.8f, 1}, {0.6f, 0.6f, 0.7f, 0.35f}, floorTexture);
-    stone->specular = {0.6f, 0.7f, 1, 30};
+    kvcMaterialStandard* stone = Material("FLOOR", {0.5f, 0.55f, 0.75f, 1}, {0.4f, 0.4f, 0.5f, 0.3f}, floorTexture);
+    stone->specular = {0.6f, 0.7f, 1, 60};
     Object("FLOOR", scene, kvMakeFloor(720, 40, 32), stone);
 }
 
@@ -668,9 +670,9 @@ void kvShowBuilder::AddCameras()
         {S(kvBuild), S(kvClimaxA), OnCircle(260, 3.5f, 10), OnCircle(140, 5.2f, 240), centre, centre},
         {S(kvClimaxA), S(kvClimaxB), OnCircle(420, 4.0f, 160), OnCircle(380, 5.5f, 90), centre, {0, 40, 0}},
         {S(kvClimaxB), mid(kvClimaxB), OnCircle(520, 1.0f, 30), OnCircle(430, 1.5f, 50), {0, 120, 0}, centre},
-        {mid(kvClimaxB), S(kvClimaxC), OnCircle(90, 2.0f, 150), OnCircle(90, 3.2f, 140), {0, 0, 0}, {0, 0, 0},
-         0.3f},
-        {S(kvClimaxC), mid(kvClimaxC), OnCircle(200, 4.2f, 25), OnCircle(150, 5.0f, 35), centre, centre},
+        {mid(kvClimaxB), S(kvClimaxC), OnCircle(120, 2.0f, 170), OnCircle(110, 3.2f, 150), {0, 40, 0},
+         {0, 60, 0}, 0.3f},
+        {S(kvClimaxC), mid(kvClimaxC), OnCircle(230, 4.2f, 70), OnCircle(170, 5.0f, 60), centre, centre},
         {mid(kvClimaxC), S(kvLastPhrase), OnCircle(600, 0.3f, 300), OnCircle(500, 0.9f, 200), {0, 0, 0}, centre},
         {S(kvLastPhrase), S(kvFinalHit), OnCircle(500, 2.0f, 60), OnCircle(160, 2.0f, 70), centre, centre, -0.2f},
         {S(kvFinalHit), kvShowEnd + 2, OnCircle(330, -1.5708f, 36), OnCircle(328, -1.5708f, 36), {0, 78, 0},
