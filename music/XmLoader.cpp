@@ -165,19 +165,28 @@ bool XmReadHeader(XmReader& in, XmSong* song)
     return true;
 }
 
+// A packed cell starts with a byte of these bits saying which of its five bytes follow;
+// without XmPackedCell the byte is the note and all five are there.
+constexpr uint8_t XmPackedCell = 0x80;
+constexpr uint8_t XmPackedNote = 0x01;
+constexpr uint8_t XmPackedInstrument = 0x02;
+constexpr uint8_t XmPackedVolume = 0x04;
+constexpr uint8_t XmPackedEffect = 0x08;
+constexpr uint8_t XmPackedParameter = 0x10;
+
 void XmReadCell(XmReader& in, XmCell* cell)
 {
     uint8_t b = in.U8();
-    if (b & 0x80) {
-        if (b & 0x01)
+    if (b & XmPackedCell) {
+        if (b & XmPackedNote)
             cell->note = in.U8();
-        if (b & 0x02)
+        if (b & XmPackedInstrument)
             cell->instrument = in.U8();
-        if (b & 0x04)
+        if (b & XmPackedVolume)
             cell->volume = in.U8();
-        if (b & 0x08)
+        if (b & XmPackedEffect)
             cell->effect = in.U8();
-        if (b & 0x10)
+        if (b & XmPackedParameter)
             cell->parameter = in.U8();
     } else {
         cell->note = b;

@@ -94,7 +94,8 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
     D3DCAPS9 caps = {};
     direct3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps);
     if (!(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))
-        behaviour = (behaviour & ~0xC0) | D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+        behaviour = (behaviour & ~(D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING)) |
+                    D3DCREATE_SOFTWARE_VERTEXPROCESSING;
 
     const bool fullScreen = (flags & kvDisplayFullScreen) != 0;
     RECT desktop = {0, 0, width, height};

@@ -10,6 +10,11 @@ namespace {
 constexpr uint8_t kvTgaTopOrigin = 0x20;
 const uint8_t kvTgaUnsupportedFill[4] = {0x00, 0xFF, 0x00, 0xFF}; // opaque green, 0xFF00FF00
 constexpr int64_t kvTgaLongestRun = 128;
+// Image types of the header: the three kinds of picture, each also run-length encoded.
+constexpr uint8_t kvTgaColorMapped = 1;
+constexpr uint8_t kvTgaTrueColor = 2;
+constexpr uint8_t kvTgaGray = 3;
+constexpr uint8_t kvTgaRle = 8; // added to a kind
 
 struct kvTgaPixelReader {
     kvImageReader& in;
@@ -81,7 +86,8 @@ void kvTgaReadRle(kvTgaPixelReader& pixels, uint8_t* row, int32_t width)
 
 bool kvTgaRunLength(uint8_t imageType)
 {
-    return imageType == 9 || imageType == 10 || imageType == 11;
+    return imageType == kvTgaRle + kvTgaColorMapped || imageType == kvTgaRle + kvTgaTrueColor ||
+           imageType == kvTgaRle + kvTgaGray;
 }
 
 // The fewest bytes that can hold the pixels, so that a tiny file cannot claim a huge
@@ -132,10 +138,10 @@ int DecodeTga(kvcBitmap* bitmap, kvcBaseFile* file)
         int32_t y = descriptor & kvTgaTopOrigin ? i : height - 1 - i;
         uint8_t* row = buffer.data + int64_t(y) * stride;
         switch (imageType) {
-        case 1: case 2: case 3:
+        case kvTgaColorMapped: case kvTgaTrueColor: case kvTgaGray:
             kvTgaReadRow(pixels, row, width);
             break;
-        case 9: case 10: case 11: // kvTgaRunLength
+        case kvTgaRle + kvTgaColorMapped: case kvTgaRle + kvTgaTrueColor: case kvTgaRle + kvTgaGray:
             kvTgaReadRle(pixels, row, width);
             break;
         default:

@@ -27,8 +27,11 @@ void PutText(std::vector<uint8_t>& out, const std::string& text, size_t width)
 
 void PutZeros(std::vector<uint8_t>& out, size_t n) { out.insert(out.end(), n, 0); }
 
-// A cell with all five fields takes 5 raw bytes; any other cell a mask byte (bit 7 set)
-// followed by the fields present.
+// A cell with all five fields takes 5 raw bytes; any other cell a mask byte (marked by
+// kPackedCell, bit i for field i) followed by the fields present.
+constexpr unsigned kPackedCell = 0x80;
+constexpr unsigned kAllFields = 0x1F;
+
 void PackCell(std::vector<uint8_t>& out, const XmcCell& c)
 {
     const uint8_t fields[5] = {c.note, c.instrument, c.volume, c.effect, c.param};
@@ -36,11 +39,11 @@ void PackCell(std::vector<uint8_t>& out, const XmcCell& c)
     for (int i = 0; i < 5; ++i)
         if (fields[i])
             mask |= 1u << i;
-    if (mask == 0x1F) {
+    if (mask == kAllFields) {
         out.insert(out.end(), fields, fields + 5);
         return;
     }
-    Put8(out, 0x80 | mask);
+    Put8(out, kPackedCell | mask);
     for (int i = 0; i < 5; ++i)
         if (fields[i])
             Put8(out, fields[i]);
