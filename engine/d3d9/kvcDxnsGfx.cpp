@@ -237,9 +237,10 @@ void kvcDxnsGfx::WorkerEntry(void* device)
 void kvcDxnsGfx::WorkerLoop()
 {
     // Between frames the worker waits only for the main thread's animation (well under a
-    // frame), so it yields; once idle for longer (the show paused or ending) it sleeps, so
-    // an idle device does not keep a processor spinning.
-    constexpr int64_t kvYieldMilliseconds = 4;
+    // frame), so it yields. Once idle for longer than a frame at 60 Hz (the show paused or
+    // ending, not a main thread that was merely late) it sleeps, so an idle device does not
+    // keep a processor spinning; a sleep can last a timer tick (15.6 ms on Windows).
+    constexpr int64_t kvYieldMilliseconds = 20;
     uint32_t drawn = 0;
     for (;;) {
         const int64_t idleSince = kvPlatformCounter();

@@ -137,7 +137,13 @@ TEST(kvProcess, ThreadCountSeesAThreadWhileItRuns)
     EXPECT_EQ(kvProcessThreadCount(), before + 1);
     release.store(true);
     kvThreadJoin(thread);
-    EXPECT_EQ(kvProcessThreadCount(), before);
+    // A joined thread can stay listed for a moment while the system reaps it.
+    int after = kvProcessThreadCount();
+    for (int waited = 0; after != before && waited < 1000; waited += 5) {
+        kvPlatformSleep(5);
+        after = kvProcessThreadCount();
+    }
+    EXPECT_EQ(after, before);
 }
 
 } // namespace
