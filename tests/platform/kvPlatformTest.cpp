@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -80,6 +81,32 @@ TEST(kvProcess, RunCommandReturnsTheExitCode)
 {
     EXPECT_EQ(kvProcessRunCommand("exit 0"), 0);
     EXPECT_EQ(kvProcessRunCommand("exit 3"), 3);
+}
+
+TEST(kvProcess, AnInputPipeFeedsTheCommandAndGivesBackItsExitCode)
+{
+    // "more" copies its input to a file on both systems' command interpreters.
+    const std::string path = ::testing::TempDir() + "kv_pipe_test.txt";
+    const std::string command = "more > " + kvProcessQuote(path.c_str()) + " && exit 3";
+    std::FILE* pipe = kvProcessOpenInputPipe(command.c_str());
+    ASSERT_NE(pipe, nullptr);
+    const char text[] = "through the pipe\n";
+    EXPECT_EQ(std::fwrite(text, 1, sizeof text - 1, pipe), sizeof text - 1);
+    EXPECT_EQ(kvProcessCloseInputPipe(pipe), 3);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::string got;
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        if (c != '\r')
+            got += char(c);
+    std::fclose(file);
+    std::remove(path.c_str());
+    EXPECT_EQ(got.substr(0, got.find_last_not_of('\n') + 1), "through the pipe");
+}
+
+TEST(kvProcess, FindProgramIsFalseForAProgramNowhere)
+{
+    EXPECT_FALSE(kvProcessFindProgram("kv-no-such-program"));
 }
 
 TEST(kvProcess, SetEnvironmentSetsReplacesAndRemoves)
