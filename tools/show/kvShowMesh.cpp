@@ -69,14 +69,13 @@ kvcMeshEx* kvNewMesh()
 kvcMeshEx* kvMakeCrystal(int sides, float r, float h, float t)
 {
     kvMeshBuilder b(kvNewMesh());
-    const kvVec3 top = {0, h + t, 0}, bottom = {0, -t, 0};
+    const kvVec3 top = {0, h + t, 0};
     for (int i = 0; i < sides; ++i) {
         const float a0 = 2 * kvPi * float(i) / float(sides), a1 = 2 * kvPi * float(i + 1) / float(sides);
         const kvVec3 p0 = Around(a0, r, 0), p1 = Around(a1, r, 0), q0 = Around(a0, r, h), q1 = Around(a1, r, h);
         const float u0 = float(i) / float(sides), u1 = float(i + 1) / float(sides);
         b.Quad(p0, p1, q1, q0, {u0, 0.8f}, {u1, 0.8f}, {u1, 0.2f}, {u0, 0.2f});
         b.Flat(q0, q1, top, {u0, 0.2f}, {u1, 0.2f}, {(u0 + u1) / 2, 0});
-        b.Flat(p1, p0, bottom, {u1, 0.8f}, {u0, 0.8f}, {(u0 + u1) / 2, 1});
     }
     return b.Finish();
 }

@@ -36,8 +36,8 @@ private:
 };
 
 kvcMeshEx* kvNewMesh();
-// A crystal: a prism of `sides` sides and radius r from height 0 to h, with pointed ends
-// (the tip height t above and below).
+// A crystal standing on the ground: a prism of `sides` sides and radius r from height 0
+// to h under a pointed top (its tip t above h), open below, where the ground hides it.
 kvcMeshEx* kvMakeCrystal(int sides, float r, float h, float t);
 // A box of half sizes w, h, d around the origin, each face mapped once.
 kvcMeshEx* kvMakeBox(float w, float h, float d, float uvRepeat);

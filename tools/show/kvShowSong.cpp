@@ -5,7 +5,7 @@
 
 namespace {
 
-enum class kvDrum { None, Kick, Snare, Crash };
+enum class kvDrum { None, Kick, Snare, Crash, Hat };
 
 kvDrum DrumOf(const std::string& name)
 {
@@ -15,6 +15,8 @@ kvDrum DrumOf(const std::string& name)
         return kvDrum::Snare;
     if (name.find("Crash") != std::string::npos)
         return kvDrum::Crash;
+    if (name.find("Hat") != std::string::npos)
+        return kvDrum::Hat;
     return kvDrum::None;
 }
 
@@ -77,6 +79,9 @@ int kvReadShowSong(const std::string& folder, float framesPerSecond, kvShowSong&
                 break;
             case kvDrum::Crash:
                 song.crashes.push_back(frame);
+                break;
+            case kvDrum::Hat:
+                song.hats.push_back(frame);
                 break;
             case kvDrum::None:
                 break;

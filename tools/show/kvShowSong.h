@@ -12,6 +12,7 @@ struct kvShowSong {
     std::vector<float> kicks;    // frames of the kick drum's notes
     std::vector<float> snares;   // accented snare and clap notes (ghost notes left out)
     std::vector<float> crashes;  // crash cymbals: the drops and the final hit
+    std::vector<float> hats;     // closed and open hi-hats
     std::vector<float> beats;    // the start of every fourth row
 
     // Frame of the start of position p (the restart beyond the last one).

@@ -319,7 +319,7 @@ void kvShowBuilder::AddCrystals()
                 }));
     }
     kvDice dice{2026};
-    constexpr int count = 120;
+    constexpr int count = 140;
     for (int i = 0; i < count; ++i) {
         const float r = 75 + 290 * std::sqrt((float(i) + 0.5f) / float(count));
         const float a = float(i) * 2.3999632f;
@@ -488,14 +488,20 @@ void kvShowBuilder::AddGlimmer()
     kvcMaterialStandard* spark = Additive(Material("GLIMMER", {0.9f, 0.85f, 1, 1}, {0, 0, 0, 1}, glowTexture));
     kvcMeshEx* star = kvMakeStar(5);
     kvDice dice{99};
+    // Every swirl breathes on the hi-hats.
+    const std::vector<float> hats = song.Between(song.hats, 0, S(kvFinalHit));
+    kvcKeys* shimmer = kvSamplePositions(kvKeyTimes(30).Hits(hats, {1.5f, 3}), [&](float t) {
+        const float s = 1 + 0.06f * kvLastHit(hats, t, 1.5f);
+        return kvVec3{s, s, s};
+    });
     for (int g = 0; g < 6; ++g) {
         char name[32];
         std::snprintf(name, sizeof name, "GLIMMER %d", g + 1);
         kvcNode* swirl = Group(name, scene);
         const float rate = (g % 2 ? -1.0f : 1.0f) * (0.004f + 0.002f * float(g));
         Animate(swirl, nullptr, kvSampleRotations(kvKeyTimes(5), [=](float t) { return Turn({0, 1, 0}, t * rate); }),
-                nullptr);
-        for (int i = 0; i < 11; ++i) {
+                shimmer);
+        for (int i = 0; i < 12; ++i) {
             std::snprintf(name, sizeof name, "SPARK %d-%02d", g + 1, i + 1);
             kvcObject* s = Object(name, swirl, star, spark);
             const float r = 40 + 160 * dice.Next(), a = dice.Next() * 6.28f, y = 15 + 170 * dice.Next();
