@@ -47,6 +47,7 @@ void kvcStorage::ClearTable()
     depth = 0;
     current = -1;
     chunkEnd = 0;
+    outOfMemory = false;
 }
 
 // The storage holds a reference to each object it creates while loading, so that a
@@ -197,12 +198,16 @@ void kvcStorage::WriteChunk(const void* data, int32_t count, uint32_t tag)
     if (!entry || count < 0)
         return;
     int32_t index = entry->chunks.Reserve(1);
-    if (index < 0)
+    if (index < 0) {
+        outOfMemory = true;
         return;
+    }
     Chunk& chunk = entry->chunks[index];
     chunk.tag = tag;
-    if (count > 0 && chunk.data.AppendBytes(data, count) < 0)
+    if (count > 0 && chunk.data.AppendBytes(data, count) < 0) {
+        outOfMemory = true;
         return;
+    }
     chunk.size = uint32_t(count);
     entry->chunks.count = index + 1;
 }
@@ -215,6 +220,8 @@ void kvcStorage::AppendChunkData(const void* data, int32_t count)
     Chunk& chunk = entry->chunks[entry->chunks.count - 1];
     if (chunk.data.AppendBytes(data, count) >= 0)
         chunk.size += uint32_t(count);
+    else
+        outOfMemory = true;
 }
 
 void kvcStorage::WriteReference(kvcReference* object, uint32_t tag)
@@ -224,6 +231,8 @@ void kvcStorage::WriteReference(kvcReference* object, uint32_t tag)
     int32_t index = RegisterObject(object);
     if (index >= 0)
         WriteChunk(&index, 4, tag);
+    else
+        outOfMemory = true;
 }
 
 static uint32_t kvAddressHash(const void* address)
@@ -341,7 +350,8 @@ int kvcStorage::Save(kvcBaseFile* newFile, kvcReference* root)
     kvAssignRef(holder, kvCreate<kvcReference>());
     if (!file || !holder)
         return 2;
-    entries.Add(Entry{holder, {}, UINT32_MAX, -1, false});
+    if (entries.Add(Entry{holder, {}, UINT32_MAX, -1, false}) < 0)
+        return -1;
     current = 0;
     depth = 0;
     WriteReference(root, kvMagicTag);
@@ -351,13 +361,16 @@ int kvcStorage::Save(kvcBaseFile* newFile, kvcReference* root)
         if (!entries[entry].marked)
             CollectChunks(entry);
     current = -1;
+    // A container missing a chunk or a record would load as another graph: write nothing.
+    if (outOfMemory)
+        return -1;
 
     // Deepest first, so that every record precedes the record of the object that first
     // reached it and the root (depth 0) comes last. The holder has the largest depth.
     int32_t count = entries.count - 1;
     kvArray<int32_t> order;
     if (order.Resize(count) < 0)
-        return 2;
+        return -1;
     for (int32_t i = 0; i < count; ++i)
         order[i] = i + 1;
     std::stable_sort(order.begin(), order.end(),

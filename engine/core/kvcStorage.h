@@ -26,7 +26,8 @@ public:
     // For ReadChunk: reads count bytes of the current chunk. 0, or 2 when the read fails
     // or would pass the end of the chunk (the destination is then zeroed).
     virtual int Read(void* destination, int32_t count);
-    // Writes the graph reachable from root. 0, or 2 when the file refused a write.
+    // Writes the graph reachable from root. 0, 2 when the file refused a write, or -1 when
+    // memory ran out while the chunks were collected (nothing is written then).
     virtual int Save(kvcBaseFile* file, kvcReference* root);
     // For WriteChunks: registers object and stores its registration index in a 4-byte
     // chunk. Nothing for a null object.
@@ -91,4 +92,5 @@ private:
     // linear probing; a power of two at least twice the entries long.
     kvArray<int32_t> lookup;
     int32_t chunkEnd = 0; // file position where the chunk being read ends
+    bool outOfMemory = false; // writing: a chunk or a registration could not be stored
 };
