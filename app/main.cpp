@@ -11,10 +11,6 @@ int kvAppMain(int argc, char** argv)
     if (int code = kvParseCommandLine(kvDemoCommandLine(), argc, argv, options, stdout, stderr); code >= 0)
         return code;
 
-    kvDemo demo(options);
-    int result = demo.SetUp();
-    if (result == 0)
-        result = demo.FrameLoop();
-    demo.ShutDown();
+    const int result = kvDemo::Run(options);
     return result == 0 || result == kvSetUpDone ? kvExitSuccess : kvExitFailure;
 }
