@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class kvcCamera;
 class kvcScene;
@@ -41,6 +42,10 @@ constexpr int kvSetUpDone = 1;
 // The size of a capture when none is asked for.
 constexpr int32_t kvCaptureWidth = 1280;
 constexpr int32_t kvCaptureHeight = 720;
+
+// The display modes the show offers, as --list-modes prints them ("800x600x32"), one a
+// line, smallest first; empty without Direct3D. (The web page offers them as its sizes.)
+std::string kvDisplayModeList();
 
 class kvDemo {
 public:
