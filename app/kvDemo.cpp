@@ -413,6 +413,16 @@ int kvDemo::FinishFrames()
     return result;
 }
 
+int kvDemo::Run(const kvDemoOptions& options)
+{
+    kvDemo demo(options);
+    int result = demo.SetUp();
+    if (result == 0)
+        result = demo.FrameLoop();
+    demo.ShutDown();
+    return result;
+}
+
 int kvDemo::FrameLoop()
 {
     StartFrames();

@@ -78,6 +78,10 @@ public:
 
     kvcScene* Scene() const { return scene; }
 
+    // The whole program after its command line: SetUp, FrameLoop when it succeeded, ShutDown.
+    // 0 after a show, kvSetUpDone when none was wanted, else nonzero (having said why).
+    static int Run(const kvDemoOptions& options);
+
 private:
     int ChooseDisplay();
     int ChooseCaptureSize(int32_t& width, int32_t& height);

@@ -496,7 +496,7 @@ void kvShowBuilder::AddGlimmer()
         const float s = 1 + 0.06f * kvLastHit(hats, t, 1.5f);
         return kvVec3{s, s, s};
     });
-    for (int g = 0; g < 6; ++g) {
+    for (int g = 0; g < 8; ++g) {
         char name[32];
         std::snprintf(name, sizeof name, "GLIMMER %d", g + 1);
         kvcNode* swirl = Group(name, scene);
