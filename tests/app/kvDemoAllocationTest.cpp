@@ -6,12 +6,8 @@
 // passes of the song: the first pass sees every object, text and material once (the
 // device builds each program the first time it is drawn, and buffers reach their size);
 // the second pass, after the song and the timeline have restarted, must not allocate.
-//
-// What is counted: operator new and the malloc family, called from this program's own
-// code. The GL driver allocates inside the GL calls we make (its command buffers, its
-// shader compiler); those calls come from the driver's libraries, whose addresses lie
-// outside this program, so they are told apart by the caller's address. Sanitizers keep
-// their own allocator, so the count is taken only in a plain build.
+// What is counted, and what is not (the GL driver's own allocations): kvAllocationCount.h.
+#include "kvAllocationCount.h"
 #include "kvDemo.h"
 #include "kvFrameSource.h"
 #include "kvSanitized.h"
@@ -19,148 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
-
-namespace {
-
-constexpr int kvCallersKept = 8;
-
-std::atomic<bool> kvCounting{false};
-std::atomic<long> kvAllocations{0};
-std::atomic<uintptr_t> kvCallers[kvCallersKept];
-
-} // namespace
-
-#ifndef KV_SANITIZED
-extern "C" {
-// The bounds of this program's code (GNU ld).
-extern const char __executable_start;
-extern const char __etext;
-
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void __libc_free(void* block);
-}
-
-namespace {
-
-// Keeps the first few callers (as offsets into this program, for addr2line).
-void kvCount(void* caller)
-{
-    if (!kvCounting.load(std::memory_order_relaxed))
-        return;
-    const auto address = reinterpret_cast<uintptr_t>(caller);
-    const auto start = reinterpret_cast<uintptr_t>(&__executable_start);
-    if (address < start || address >= reinterpret_cast<uintptr_t>(&__etext))
-        return;
-    const long index = kvAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (index < kvCallersKept)
-        kvCallers[index].store(address - start, std::memory_order_relaxed);
-}
-
-void* kvNew(size_t size, void* caller)
-{
-    kvCount(caller);
-    return __libc_malloc(size ? size : 1);
-}
-
-} // namespace
-
-extern "C" {
-void* malloc(size_t size)
-{
-    kvCount(__builtin_return_address(0));
-    return __libc_malloc(size);
-}
-
-void* calloc(size_t count, size_t size)
-{
-    kvCount(__builtin_return_address(0));
-    return __libc_calloc(count, size);
-}
-
-void* realloc(void* block, size_t size)
-{
-    kvCount(__builtin_return_address(0));
-    return __libc_realloc(block, size);
-}
-}
-
-void* operator new(size_t size)
-{
-    if (void* block = kvNew(size, __builtin_return_address(0)))
-        return block;
-    throw std::bad_alloc();
-}
-
-void* operator new[](size_t size)
-{
-    if (void* block = kvNew(size, __builtin_return_address(0)))
-        return block;
-    throw std::bad_alloc();
-}
-
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    return kvNew(size, __builtin_return_address(0));
-}
-
-void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
-    return kvNew(size, __builtin_return_address(0));
-}
-
-void operator delete(void* block) noexcept
-{
-    __libc_free(block);
-}
-
-void operator delete[](void* block) noexcept
-{
-    __libc_free(block);
-}
-
-void operator delete(void* block, size_t) noexcept
-{
-    __libc_free(block);
-}
-
-void operator delete[](void* block, size_t) noexcept
-{
-    __libc_free(block);
-}
-
-void operator delete(void* block, const std::nothrow_t&) noexcept
-{
-    __libc_free(block);
-}
-
-void operator delete[](void* block, const std::nothrow_t&) noexcept
-{
-    __libc_free(block);
-}
-#endif
-
-namespace {
-
-std::string kvCallerList(long count)
-{
-    std::string list;
-    for (long i = 0; i < count && i < kvCallersKept; ++i) {
-        char text[32];
-        std::snprintf(text, sizeof text, " 0x%llx", static_cast<unsigned long long>(kvCallers[i].load()));
-        list += text;
-    }
-    return list;
-}
-
-} // namespace
 
 TEST(kvDemoAllocation, ASecondPassOfTheShowAllocatesNothing)
 {
@@ -182,19 +39,17 @@ TEST(kvDemoAllocation, ASecondPassOfTheShowAllocatesNothing)
     ASSERT_GT(pass, 0);
     demo.StartFrames();
     // The first pass: the counter sees what the device builds when it first draws a thing.
-    kvCounting = true;
+    kvStartCountingAllocations();
     for (int32_t frame = 0; frame < pass; ++frame)
         ASSERT_TRUE(demo.Step());
     kvCurrentGfx->WaitIdle();
-    EXPECT_GT(kvAllocations.exchange(0), 0);
+    EXPECT_GT(kvStopCountingAllocations(), 0);
 
+    kvStartCountingAllocations();
     for (int32_t frame = 0; frame < pass; ++frame)
         ASSERT_TRUE(demo.Step());
     kvCurrentGfx->WaitIdle(); // the render side of the last frame is counted too
-    kvCounting = false;
-    const long allocations = kvAllocations.load();
-    EXPECT_EQ(allocations, 0) << "callers (offsets into the test program, for addr2line -f -C -e):"
-                              << kvCallerList(allocations);
+    EXPECT_EQ(kvStopCountingAllocations(), 0) << "callers:" << kvCountedCallers();
 
     EXPECT_EQ(demo.FinishFrames(), 0);
     demo.ShutDown();
