@@ -179,6 +179,7 @@ bool kvParseMode(const char* text, kvDemoOptions& options)
 {
     int32_t width = 0, height = 0;
     if (ParseSize(text, "", width, height) || ParseSize(text, "x32", width, height)) {
+        options.modeIndexGiven = false;
         options.modeWidth = width;
         options.modeHeight = height;
         return true;
@@ -186,6 +187,7 @@ bool kvParseMode(const char* text, kvDemoOptions& options)
     if (!ParseInt(text, 0, INT32_MAX, options.modeIndex))
         return false;
     options.modeWidth = options.modeHeight = 0;
+    options.modeIndexGiven = true;
     return true;
 }
 

@@ -124,7 +124,7 @@ int kvDemo::ChooseCaptureSize(int32_t& width, int32_t& height)
 {
     width = options.modeWidth > 0 ? options.modeWidth : kvCaptureWidth;
     height = options.modeWidth > 0 ? options.modeHeight : kvCaptureHeight;
-    if (options.modeWidth > 0 || options.modeIndex == 0)
+    if (options.modeWidth > 0 || !options.modeIndexGiven)
         return 0;
     // An index names a display mode; a capture draws any size, so only that size counts.
     std::vector<kvModeSize> modes;

@@ -17,6 +17,7 @@ struct kvDemoOptions {
     const char* program = "glimmerdrop"; // the name that begins error lines
     int32_t frames = -1;      // frames to run, or -1 to run until Escape (or the capture's end)
     int32_t modeIndex = 0;    // index into the sorted display modes (the dialog's default)
+    bool modeIndexGiven = false; // the index was asked for (a capture's size is otherwise its own)
     int32_t modeWidth = 0;    // a mode asked for by size instead (0: use modeIndex)
     int32_t modeHeight = 0;
     const char* capturePath = nullptr; // capture the show to this file or folder

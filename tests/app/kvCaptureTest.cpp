@@ -283,6 +283,41 @@ TEST(kvCaptureCounters, TheEngineCountsTheWorkItIssuesOnEveryTarget)
     }
 }
 
+TEST(kvCaptureSize, IsTheDefaultOrTheOneAskedForBySizeOrByModeIndex)
+{
+    // Mode 0 is the adapter's smallest (640x480 on our layer; Wine lists what its display has).
+    struct {
+        int32_t width, height, index; // index -1: not asked for
+        int expectedWidth, expectedHeight; // 0: not the default size
+    } const cases[] = {{0, 0, -1, kvCaptureWidth, kvCaptureHeight}, {0, 0, 0, 0, 0}, {321, 123, -1, 321, 123}};
+    for (const auto& c : cases) {
+        const std::string still = TempPath("size.png");
+        kvDemoOptions options;
+        options.capturePath = still.c_str();
+        options.frames = 1;
+        options.modeWidth = c.width;
+        options.modeHeight = c.height;
+        options.modeIndex = c.index < 0 ? 0 : c.index;
+        options.modeIndexGiven = c.index >= 0;
+        kvDemo demo(options);
+        int result = demo.SetUp();
+        if (result == 0)
+            result = demo.FrameLoop();
+        demo.ShutDown();
+        ASSERT_EQ(result, 0) << c.expectedWidth;
+        kvPicture picture;
+        ASSERT_TRUE(kvReadPng(still.c_str(), picture.width, picture.height, picture.rgba));
+        if (c.expectedWidth > 0) {
+            EXPECT_EQ(picture.width, c.expectedWidth);
+            EXPECT_EQ(picture.height, c.expectedHeight);
+        } else {
+            EXPECT_GE(picture.width, 640);
+            EXPECT_NE(picture.width * 10000 + picture.height, kvCaptureWidth * 10000 + kvCaptureHeight);
+        }
+        std::remove(still.c_str());
+    }
+}
+
 TEST(kvCaptureVideo, WithoutFfmpegAVideoIsRefusedBeforeTheShow)
 {
     const char* path = std::getenv("PATH");
