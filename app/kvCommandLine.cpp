@@ -119,7 +119,7 @@ const kvOption kvModeOption = {"--mode", "N|WxH|WxHx32",
                                "display mode by index into --list-modes (0 = smallest), by size or as listed",
                                StoreModeOption};
 const kvOption kvStatsOption = {"--stats", nullptr,
-                                "print what the show did at the end (frames, draw calls, programs, uploads)",
+                                "print what the show did at the end (frames, draw calls, state blocks, uploads)",
                                 StoreStats};
 
 const kvOption kvDemoOptionTable[] = {
@@ -131,8 +131,7 @@ const kvOption kvDemoOptionTable[] = {
     {"--no-dialog", nullptr, "start with the defaults, without the setup dialog", StoreNoDialog},
     {"--frames", "N", "end after N frames", StoreFrames},
     {"--capture", "OUT",
-     "capture the show offscreen to OUT.mp4 or .mkv (needs ffmpeg), OUT.png (the last frame) or the folder OUT "
-     "(PNG frames, sound.wav)",
+     "capture offscreen to OUT.mp4/.mkv (ffmpeg), OUT.png (last frame) or folder OUT (PNGs, WAV)",
      StoreCapture},
     {"--fps", "N", "frames per second of a capture (default 60)", StoreFps},
     {"--seconds", "S", "length of a capture (default: one pass of the song)", StoreSeconds},

@@ -74,15 +74,27 @@ bool ListDisplayModes(std::vector<kvModeSize>& modes)
     return true;
 }
 
+// A mode as --list-modes prints it ("800x600x32").
+std::string kvModeText(const kvModeSize& mode)
+{
+    return std::to_string(mode.width) + "x" + std::to_string(mode.height) + "x32";
+}
+
+// The modes as --list-modes prints them, one a line.
+std::string kvModeLines(const std::vector<kvModeSize>& modes)
+{
+    std::string lines;
+    for (const kvModeSize& mode : modes)
+        lines += kvModeText(mode) + "\n";
+    return lines;
+}
+
 // Shows the setup dialog over the modes; on OK, index and sound take the user's choice.
 kvSetupResult AskSetup(const std::vector<kvModeSize>& modes, int32_t& index, bool& sound)
 {
     std::vector<std::string> items;
-    char text[32];
-    for (const kvModeSize& mode : modes) {
-        std::snprintf(text, sizeof text, "%dx%dx32", mode.width, mode.height);
-        items.emplace_back(text);
-    }
+    for (const kvModeSize& mode : modes)
+        items.push_back(kvModeText(mode));
     kvSetupChoice choice;
     choice.modeIndex = index;
     choice.sound = sound;
@@ -107,6 +119,12 @@ kvcCamera* FindCamera(kvcScene* scene, const char* name)
 }
 
 } // namespace
+
+std::string kvDisplayModeList()
+{
+    std::vector<kvModeSize> modes;
+    return ListDisplayModes(modes) ? kvModeLines(modes) : std::string();
+}
 
 kvDemo::kvDemo(const kvDemoOptions& options) : options(options) {}
 
@@ -157,8 +175,7 @@ int kvDemo::ChooseDisplay()
             return -1;
         }
         if (options.listModes) {
-            for (const kvModeSize& mode : modes)
-                std::printf("%dx%dx32\n", mode.width, mode.height);
+            std::fputs(kvModeLines(modes).c_str(), stdout);
             return kvSetUpDone;
         }
         int32_t index = options.modeIndex;
@@ -393,6 +410,16 @@ int kvDemo::FinishFrames()
     }
     if (options.stats)
         PrintStats(wallSeconds);
+    return result;
+}
+
+int kvDemo::Run(const kvDemoOptions& options)
+{
+    kvDemo demo(options);
+    int result = demo.SetUp();
+    if (result == 0)
+        result = demo.FrameLoop();
+    demo.ShutDown();
     return result;
 }
 

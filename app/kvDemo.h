@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class kvcCamera;
 class kvcScene;
@@ -42,6 +43,10 @@ constexpr int kvSetUpDone = 1;
 constexpr int32_t kvCaptureWidth = 1280;
 constexpr int32_t kvCaptureHeight = 720;
 
+// The display modes the show offers, as --list-modes prints them ("800x600x32"), one a
+// line, smallest first; empty without Direct3D. (The web page offers them as its sizes.)
+std::string kvDisplayModeList();
+
 class kvDemo {
 public:
     explicit kvDemo(const kvDemoOptions& options);
@@ -72,6 +77,10 @@ public:
     void AdvanceTimeline(int position, float timeStep);
 
     kvcScene* Scene() const { return scene; }
+
+    // The whole program after its command line: SetUp, FrameLoop when it succeeded, ShutDown.
+    // 0 after a show, kvSetUpDone when none was wanted, else nonzero (having said why).
+    static int Run(const kvDemoOptions& options);
 
 private:
     int ChooseDisplay();

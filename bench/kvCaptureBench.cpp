@@ -22,12 +22,7 @@ void Capture(benchmark::State& state, const char* name)
         options.capturePath = output.c_str();
         options.captureFps = kvFps;
         options.captureSeconds = kvSeconds;
-        kvDemo demo(options);
-        int result = demo.SetUp();
-        if (result == 0)
-            result = demo.FrameLoop();
-        demo.ShutDown();
-        if (result != 0) {
+        if (kvDemo::Run(options) != 0) {
             state.SkipWithError("the capture failed");
             break;
         }

@@ -36,10 +36,11 @@ double CpuMilliseconds(clockid_t clock)
     return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
 }
 
-double Median(std::vector<double> values)
+// The value below which the given fraction of the values lie.
+double Percentile(std::vector<double> values, double fraction)
 {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return values[size_t(fraction * double(values.size() - 1))];
 }
 
 } // namespace
@@ -101,15 +102,16 @@ int main(int argc, char** argv)
     kvGetD3D9Stats(&stats);
     demo.ShutDown();
 
-    const double median = Median(frameTimes);
+    const double median = Percentile(frameTimes, 0.5);
+    const double slow = Percentile(frameTimes, 0.99);
     const double worst = *std::max_element(frameTimes.begin(), frameTimes.end());
     double mainSum = 0;
     for (double t : mainTimes)
         mainSum += t;
     std::printf("show at %dx%d: %d frames\n", options.modeWidth, options.modeHeight, frames);
-    std::printf("frame time: median %.2f ms (%.1f fps), worst %.2f ms (%.1f fps)\n", median, 1000 / median, worst,
-                1000 / worst);
-    std::printf("main thread per frame: median %.3f ms, mean %.3f ms, worst %.3f ms\n", Median(mainTimes),
+    std::printf("frame time: median %.2f ms (%.1f fps), 99th percentile %.2f ms, worst %.2f ms (%.1f fps)\n",
+                median, 1000 / median, slow, worst, 1000 / worst);
+    std::printf("main thread per frame: median %.3f ms, mean %.3f ms, worst %.3f ms\n", Percentile(mainTimes, 0.5),
                 mainSum / double(mainTimes.size()), *std::max_element(mainTimes.begin(), mainTimes.end()));
     std::printf("drawing: %.1f ms of processor time a frame (render worker and rasteriser threads)\n",
                 drawing / frames);

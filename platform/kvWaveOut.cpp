@@ -30,6 +30,8 @@ kvWaveOutBackend kvBackendFromEnvironment()
         return kvWaveOutBackend::Sdl;
     if (std::strcmp(name, "winmm") == 0)
         return kvWaveOutBackend::WinMM;
+    if (std::strcmp(name, "webaudio") == 0)
+        return kvWaveOutBackend::WebAudio;
     if (std::strcmp(name, "capture") == 0)
         return kvWaveOutBackend::Capture;
     if (std::strcmp(name, "silent") == 0)
@@ -189,6 +191,7 @@ const char* kvWaveOutBackendName(kvWaveOutBackend backend)
     switch (backend) {
     case kvWaveOutBackend::Sdl: return "sdl (SDL2 audio)";
     case kvWaveOutBackend::WinMM: return "winmm (multimedia wave-out)";
+    case kvWaveOutBackend::WebAudio: return "webaudio (the page's AudioWorklet)";
     case kvWaveOutBackend::Capture: return "capture (WAV file)";
     case kvWaveOutBackend::None: return "none (no device)";
     case kvWaveOutBackend::Silent: return "silent (no device, real-time pace)";

@@ -6,6 +6,7 @@
 // variable KV_WAVEOUT:
 //   sdl      SDL2 audio; the position is what the device has consumed (Linux default)
 //   winmm    the Windows multimedia wave-out device (Windows default)
+//   webaudio the page's AudioWorklet, reading the ring from the shared heap (web default)
 //   capture  no device: the position moves only through kvWaveOutCaptureAdvance, and
 //            every byte "played" is appended to a WAV file (KV_WAVEOUT_FILE, default
 //            "capture.wav")
@@ -19,7 +20,7 @@
 
 #include <cstdint>
 
-enum class kvWaveOutBackend { Default, Sdl, WinMM, Capture, None, Silent };
+enum class kvWaveOutBackend { Default, Sdl, WinMM, WebAudio, Capture, None, Silent };
 
 struct kvWaveOut;
 

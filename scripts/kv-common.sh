@@ -56,6 +56,51 @@ kv_configure_windows() {
     -DKV_HOST_TOOLS_DIR="$kv_root/build/tools" -DKV_BUILD_BENCH=OFF
 }
 
+# kv_ensure_deb_src PACKAGE SCRIPT: adds source entries mirroring the binary ones, for
+# apt-get source, unless apt already knows PACKAGE's source. SCRIPT is what to run as root.
+kv_ensure_deb_src() {
+  [ -n "$(apt-cache showsrc "$1" 2>/dev/null)" ] && return 0
+  kv_require_root "apt has no source entries (deb-src) for $1" "$2"
+  local list=/etc/apt/sources.list.d/kv-deb-src
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > "$list.sources"
+  fi
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list > "$list.list"
+  fi
+  kv_apt update -qq
+  [ -n "$(apt-cache showsrc "$1" 2>/dev/null)" ] || { echo "no source package $1 after adding deb-src entries" >&2; exit 1; }
+}
+
+# kv_fetch_source PACKAGE: downloads and unpacks, in the current folder, the newest version
+# that the mirror still has (the newest security release can be missing on the source
+# side), and prints the unpacked folder.
+kv_fetch_source() {
+  local package=$1 version
+  for version in $(apt-cache showsrc "$package" | awk '/^Version:/ { print $2 }' | sort -Vru); do
+    rm -f ./*.dsc
+    if apt-get source -qq --download-only "$package=$version" > "fetch-$package.log" 2>&1; then
+      dpkg-source -x ./*.dsc > "unpack-$package.log" 2>&1 || { tail -n 20 "unpack-$package.log" >&2; exit 1; }
+      find . -maxdepth 1 -mindepth 1 -type d -name "${package%1.6}*" | head -n 1
+      return 0
+    fi
+  done
+  echo "could not download the source of $package" >&2
+  exit 1
+}
+
+# Prepares build-web/: Emscripten, Chromium, the web sysroot and the browser tests' node
+# modules (scripts/web-setup), the native build's generator tools, and the configuration.
+kv_configure_web() {
+  "$kv_root/scripts/web-setup" "$kv_root/build-web"
+  kv_web_env
+  [ -f "$kv_root/build/CMakeCache.txt" ] || kv_configure build
+  cmake --build "$kv_root/build" -j "$(kv_jobs)" --target kv_host_tools
+  emcmake cmake -S "$kv_root" -B "$kv_root/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKV_HOST_TOOLS_DIR="$kv_root/build/tools" "-DCMAKE_CROSSCOMPILING_EMULATOR=$kv_web_node" \
+    > "$kv_root/build-web.configure.log" 2>&1 || { cat "$kv_root/build-web.configure.log"; exit 1; }
+}
+
 kv_jobs() {
   local jobs
   jobs=$(nproc 2>/dev/null || echo 2)
@@ -69,4 +114,13 @@ kv_wine_env() {
   export XDG_CACHE_HOME=$1/home/.cache XDG_CONFIG_HOME=$1/home/.config XDG_DATA_HOME=$1/home/.local/share
   export MESA_SHADER_CACHE_DISABLE=true WINEDEBUG=${KV_WINEDEBUG:--all}
   export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
+}
+
+# kv_web_env: what Debian's Emscripten needs from the environment. Its JavaScript
+# optimiser imports acorn from Debian's node folder, which a node from elsewhere does not
+# search; node 20's fetch makes Emscripten's loader fetch the .wasm as a URL, so programs
+# run under node without it.
+kv_web_env() {
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  kv_web_node="$(command -v node);--no-experimental-fetch"
 }

@@ -14,10 +14,5 @@ int main(int argc, char** argv)
     if (int code = kvParseCommandLine(kvSnapshotCommandLine(), argc, argv, options, stdout, stderr); code >= 0)
         return code;
 
-    kvDemo demo(options);
-    int result = demo.SetUp();
-    if (result == 0)
-        result = demo.FrameLoop();
-    demo.ShutDown();
-    return result == 0 ? kvExitSuccess : kvExitFailure;
+    return kvDemo::Run(options) == 0 ? kvExitSuccess : kvExitFailure;
 }

@@ -220,7 +220,9 @@ void kvcDxnsGfx::RenderScene(kvcScene* scene, float* timeOut)
     if (timer)
         timer->Tick();
     busy.store(1, std::memory_order_release);
-    if (multiprocessor && !worker)
+    // Where only the creating thread may draw (a browser's canvas), the frame is drawn in
+    // the caller's frame callback, as on one processor.
+    if (multiprocessor && !worker && kvDeviceDrawsFromAnyThread())
         worker = kvThreadStart(WorkerEntry, this, kvThreadPriority::Normal);
     if (worker) {
         handedOver.fetch_add(1, std::memory_order_release);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 static const kvcClassInfo* const kvDxnsMeshLinesBases[] = {&kvcMeshLines::Class};
 kvcClassInfo kvcDxnsMeshLines::Class = {kvClassDxnsMeshLines, 1, kvDxnsMeshLinesBases, "DxnsMeshLines",

@@ -16,6 +16,10 @@ int kvGetDeviceWindowRect(HWND window, RECT* rect);
 // The desktop's rectangle (offscreen: 0, 0, 1920, 1080). 0 on success.
 int kvGetDesktopRect(RECT* rect);
 
+// True when a device may draw from any thread (the render worker); false where only the
+// thread that created it can (a browser's WebGL context belongs to its canvas's thread).
+bool kvDeviceDrawsFromAnyThread();
+
 // Receives each presented frame offscreen: rows top first, pixels 0xAARRGGBB.
 using kvFrameSink = void (*)(void* user, const uint32_t* pixels, int width, int height, int pitch);
 // With enabled set, windows are offscreen records and devices render without a display

@@ -1,37 +1,11 @@
 #include "kvD3D9.h"
 #include "kvGlContext.h"
+#include "kvSdlWindow.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
 #include <new>
-
-static bool kvOffscreen = false;
-static kvFrameSink kvSink = nullptr;
-static void* kvSinkUser = nullptr;
-
-void kvSetOffscreenOutput(int enabled, kvFrameSink sink, void* user)
-{
-    kvOffscreen = enabled != 0;
-    kvSink = sink;
-    kvSinkUser = user;
-}
-
-bool kvOffscreenEnabled()
-{
-    return kvOffscreen;
-}
-
-bool kvOffscreenHasSink()
-{
-    return kvSink != nullptr;
-}
-
-void kvOffscreenDeliver(const uint32_t* pixels, int width, int height, int pitch)
-{
-    if (kvSink)
-        kvSink(kvSinkUser, pixels, width, height, pitch);
-}
 
 // SDL falls back to its offscreen driver silently when there is no display: choose the
 // driver from the environment so that "no display" stays a failure.
@@ -55,7 +29,7 @@ HWND kvCreateDeviceWindow(int x, int y, int width, int height, const char* title
     if (width <= 0 || height <= 0)
         return nullptr;
     auto* window = new (std::nothrow) HWND__{nullptr, {x, y, x + width, y + height}};
-    if (!window || kvOffscreen)
+    if (!window || kvOffscreenEnabled())
         return window;
     if (!kvStartVideo()) {
         delete window;
@@ -104,11 +78,11 @@ int kvGetDesktopRect(RECT* rect)
     if (!rect)
         return -1;
     SDL_Rect bounds;
-    if (!kvOffscreen && kvStartVideo() && SDL_GetDisplayBounds(0, &bounds) == 0) {
+    if (!kvOffscreenEnabled() && kvStartVideo() && SDL_GetDisplayBounds(0, &bounds) == 0) {
         *rect = {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
         return 0;
     }
-    if (!kvOffscreen)
+    if (!kvOffscreenEnabled())
         return -1;
     *rect = {0, 0, 1920, 1080};
     return 0;
@@ -122,4 +96,29 @@ void kvPlaceFullScreen(HWND window, int width, int height)
     SDL_GetDisplayBounds(0, &bounds);
     SDL_SetWindowPosition(window->sdl, bounds.x, bounds.y);
     SDL_SetWindowSize(window->sdl, width, height);
+}
+
+void kvListDisplayModes(std::vector<D3DDISPLAYMODE>& modes)
+{
+    if (kvOffscreenEnabled() || !kvStartVideo())
+        return;
+    for (int i = 0, n = SDL_GetNumDisplayModes(0); i < n; ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(0, i, &m) == 0 && m.w > 0 && m.h > 0 && SDL_BITSPERPIXEL(m.format) >= 24)
+            modes.push_back({UINT(m.w), UINT(m.h), UINT(m.refresh_rate), D3DFMT_X8R8G8B8});
+    }
+}
+
+bool kvGetDesktopMode(D3DDISPLAYMODE* mode)
+{
+    SDL_DisplayMode desktop;
+    if (kvOffscreenEnabled() || !kvStartVideo() || SDL_GetDesktopDisplayMode(0, &desktop) != 0)
+        return false;
+    *mode = {UINT(desktop.w), UINT(desktop.h), UINT(desktop.refresh_rate), D3DFMT_X8R8G8B8};
+    return true;
+}
+
+bool kvDeviceDrawsFromAnyThread()
+{
+    return true;
 }

@@ -163,7 +163,7 @@ private:
     void SendPalette();
     // True when count vertices from first lie inside the stream-0 buffer (GL would read past it).
     bool StreamFits(UINT first, UINT count, const struct kvFvfLayout& layout) const;
-    void BindStream(const struct kvFvfLayout& layout);
+    void BindStream(const struct kvFvfLayout& layout, UINT firstVertex = 0);
     void BindVertexInput(uint32_t vao, uint32_t buffer, const struct kvFvfLayout& layout, UINT offset, UINT stride);
     bool PrepareDraw(const struct kvFvfLayout& layout);
     void ReadBackBuffer(uint8_t* out, int pitch);

@@ -5,7 +5,7 @@
 #include "kvGlContext.h"
 #include "kvResources9.h"
 
-#include <epoxy/gl.h>
+#include "kvGlDialect.h"
 
 #include <cstdlib>
 
@@ -74,7 +74,7 @@ bool kvDevice9::Init(IDirect3D9* d3d, HWND focus, DWORD flags, const D3DPRESENT_
         return false;
     }
     // KV_D3D9_DECODE_S3TC=1 takes the path of drivers without S3TC: decode on upload.
-    hasS3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc") && !std::getenv("KV_D3D9_DECODE_S3TC");
+    hasS3tc = kvGlHasExtension("GL_EXT_texture_compression_s3tc") && !std::getenv("KV_D3D9_DECODE_S3TC");
     glGenVertexArrays(1, &upVao);
     glGenBuffers(1, &upBuffer);
     glGenBuffers(2, paletteBuffers);

@@ -8,7 +8,7 @@
 #include "kvGlContext.h"
 #include "kvResources9.h"
 
-#include <epoxy/gl.h>
+#include "kvGlDialect.h"
 
 #include <algorithm>
 #include <cstring>
@@ -102,15 +102,17 @@ HRESULT kvDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInd
     const int64_t last = int64_t(highest) + baseVertexIndex;
     if (int64_t(lowest) + baseVertexIndex < 0 || last > int64_t(UINT32_MAX) || !StreamFits(UINT(last), 1, layout))
         return D3DERR_INVALIDCALL;
-    if (!BeginBatch())
+    // Without base-vertex draws the vertex input itself starts at the base vertex.
+    const INT firstVertex = kvGlHasBaseVertex ? 0 : baseVertexIndex;
+    if (firstVertex < 0 || !BeginBatch())
         return D3DERR_INVALIDCALL;
-    BindStream(layout);
+    BindStream(layout, UINT(firstVertex));
     // The element binding belongs to the vertex array, which may have held another.
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->Upload(GL_ELEMENT_ARRAY_BUFFER));
     if (!PrepareDraw(layout))
         return D3DERR_INVALIDCALL;
-    glDrawElementsBaseVertex(mode, GLsizei(count), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(uintptr_t(startIndex) * size), baseVertexIndex);
+    kvGlDrawElements(mode, GLsizei(count), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, uintptr_t(startIndex) * size,
+                     baseVertexIndex - firstVertex);
     return D3D_OK;
 }
 
@@ -154,7 +156,7 @@ HRESULT kvDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLO
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
-        glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        kvGlClearDepth(std::clamp(z, 0.0f, 1.0f));
         glDepthMask(GL_TRUE);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
@@ -188,11 +190,7 @@ HRESULT kvDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLO
 void kvDevice9::ReadBackBuffer(uint8_t* out, int pitch)
 {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 4);
-    glReadPixels(0, 0, GLsizei(params.BackBufferWidth), GLsizei(params.BackBufferHeight), GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, out);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    kvGlReadArgb(GLsizei(params.BackBufferWidth), GLsizei(params.BackBufferHeight), out, pitch);
 }
 
 HRESULT kvDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destSurface)

@@ -2,7 +2,7 @@
 // it differs from what GL last received. Render side, inside a batch.
 #include "kvDevice9.h"
 
-#include <epoxy/gl.h>
+#include "kvGlDialect.h"
 
 #include <cstring>
 
@@ -94,7 +94,7 @@ void kvDevice9::ApplyGlState(bool pretransformed)
     if (all || std::memcmp(have.viewport, want.viewport, sizeof want.viewport))
         glViewport(want.viewport[0], want.viewport[1], want.viewport[2], want.viewport[3]);
     if (all || have.depthRange[0] != want.depthRange[0] || have.depthRange[1] != want.depthRange[1])
-        glDepthRange(want.depthRange[0], want.depthRange[1]);
+        kvGlDepthRange(want.depthRange[0], want.depthRange[1]);
     if (all || have.scissor != want.scissor)
         toggle(GL_SCISSOR_TEST, want.scissor);
     if (want.scissor && (all || std::memcmp(have.scissorBox, want.scissorBox, sizeof want.scissorBox)))
@@ -118,7 +118,7 @@ void kvDevice9::ApplyGlState(bool pretransformed)
     if (all || have.colorMask != want.colorMask)
         glColorMask(want.colorMask & 1, (want.colorMask >> 1) & 1, (want.colorMask >> 2) & 1, (want.colorMask >> 3) & 1);
     if (all || have.fill != want.fill)
-        glPolygonMode(GL_FRONT_AND_BACK, want.fill);
+        kvGlPolygonMode(want.fill);
     if (!want.scissor)
         std::memcpy(want.scissorBox, have.scissorBox, sizeof want.scissorBox);
     have = want;

@@ -5,7 +5,7 @@
 
 #include "kvD3D9Color.h"
 
-#include <epoxy/gl.h>
+#include "kvGlDialect.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "kvFvfLayout.h"
 #include "kvResources9.h"
 
-#include <epoxy/gl.h>
+#include "kvGlDialect.h"
 
 void kvDevice9::BindVertexInput(uint32_t vao, uint32_t buffer, const kvFvfLayout& layout, UINT offset, UINT stride)
 {
@@ -25,8 +25,8 @@ void kvDevice9::BindVertexInput(uint32_t vao, uint32_t buffer, const kvFvfLayout
     attribute(1, layout.weightOffset, layout.weights, GL_FLOAT, GL_FALSE);
     attribute(2, layout.indexOffset, 4, GL_UNSIGNED_BYTE, GL_FALSE);
     attribute(3, layout.normalOffset, 3, GL_FLOAT, GL_FALSE);
-    attribute(4, layout.diffuseOffset, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
-    attribute(5, layout.specularOffset, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
+    attribute(4, layout.diffuseOffset, kvGlColorAttributeSize(), GL_UNSIGNED_BYTE, GL_TRUE);
+    attribute(5, layout.specularOffset, kvGlColorAttributeSize(), GL_UNSIGNED_BYTE, GL_TRUE);
     attribute(6, layout.texOffset, layout.texSize, GL_FLOAT, GL_FALSE);
 }
 
@@ -42,17 +42,19 @@ bool kvDevice9::StreamFits(UINT first, UINT count, const kvFvfLayout& layout) co
 
 // Uploads stream 0 if it changed and binds its vertex array, describing the vertex format
 // anew only when the format, offset or stride changed since the array was last set up.
-void kvDevice9::BindStream(const kvFvfLayout& layout)
+// The input starts firstVertex vertices into the stream (a base vertex where GL cannot add
+// one to the indices).
+void kvDevice9::BindStream(const kvFvfLayout& layout, UINT firstVertex)
 {
     kvVertexBuffer9& vb = *state.stream;
+    const UINT offset = state.streamOffset + firstVertex * state.streamStride;
     const uint32_t name = vb.Upload(GL_ARRAY_BUFFER);
     if (!vb.vao)
         glGenVertexArrays(1, &vb.vao);
-    if (vb.vaoFvf != state.fvf || vb.vaoOffset != state.streamOffset || vb.vaoStride != state.streamStride ||
-        !vb.vaoFvf) {
-        BindVertexInput(vb.vao, name, layout, state.streamOffset, state.streamStride);
+    if (vb.vaoFvf != state.fvf || vb.vaoOffset != offset || vb.vaoStride != state.streamStride || !vb.vaoFvf) {
+        BindVertexInput(vb.vao, name, layout, offset, state.streamStride);
         vb.vaoFvf = state.fvf;
-        vb.vaoOffset = state.streamOffset;
+        vb.vaoOffset = offset;
         vb.vaoStride = state.streamStride;
     } else if (boundVao != vb.vao) {
         glBindVertexArray(vb.vao);

@@ -1,11 +1,9 @@
-// The Direct3D 9 object: adapter 0 with its display modes (from SDL2, or a fixed list
-// with no display), format checks, caps, and device creation.
+// The Direct3D 9 object: adapter 0 with its display modes (the display's, or a fixed list
+// when it lists none), format checks, caps, and device creation.
 #include "kvD3D9.h"
 #include "kvDevice9.h"
 #include "kvGlContext.h"
 #include "kvTextureFormats.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
@@ -50,10 +48,8 @@ public:
     {
         if (adapter != 0 || !out)
             return D3DERR_INVALIDCALL;
-        *out = {1920, 1080, 60, D3DFMT_X8R8G8B8};
-        SDL_DisplayMode desktop;
-        if (!kvOffscreenEnabled() && kvStartVideo() && SDL_GetDesktopDisplayMode(0, &desktop) == 0)
-            *out = {UINT(desktop.w), UINT(desktop.h), UINT(desktop.refresh_rate), D3DFMT_X8R8G8B8};
+        if (!kvGetDesktopMode(out))
+            *out = {1920, 1080, 60, D3DFMT_X8R8G8B8};
         return D3D_OK;
     }
 
@@ -113,13 +109,7 @@ private:
 
     void ListModes()
     {
-        if (!kvOffscreenEnabled() && kvStartVideo()) {
-            for (int i = 0, n = SDL_GetNumDisplayModes(0); i < n; ++i) {
-                SDL_DisplayMode m;
-                if (SDL_GetDisplayMode(0, i, &m) == 0 && m.w > 0 && m.h > 0 && SDL_BITSPERPIXEL(m.format) >= 24)
-                    modes.push_back({UINT(m.w), UINT(m.h), UINT(m.refresh_rate), D3DFMT_X8R8G8B8});
-            }
-        }
+        kvListDisplayModes(modes);
         if (!modes.empty())
             return;
         static const UINT common[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1280, 1024}, {1920, 1080}};

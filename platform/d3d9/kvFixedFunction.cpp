@@ -3,20 +3,17 @@
 #include "kvD3D9Types.h"
 #include "kvDevice9.h"
 
-#include <epoxy/gl.h>
+#include "kvGlDialect.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-const char* kvVertexHeader = R"(#version 330 core
-layout(location = 0) in vec4 aPosition;
+const char* kvVertexDeclarations = R"(layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec4 aWeights;
 layout(location = 2) in vec4 aIndices;
 layout(location = 3) in vec3 aNormal;
-layout(location = 4) in vec4 aDiffuse;
-layout(location = 5) in vec4 aSpecular;
 layout(location = 6) in vec4 aTexCoord;
 uniform mat4 uWorldView;
 uniform mat3 uNormalMatrix;
@@ -156,7 +153,7 @@ std::string kvFfVertexSource(const kvFfKey& key)
     const uint32_t weights = key.weights;
     const bool indexed = key.indexed, normal = key.normal, diffuse = key.diffuse;
     const bool specularIn = key.specular, texcoord = key.texcoord;
-    std::string s = kvVertexHeader;
+    std::string s = std::string(kvGlslPreamble()) + kvVertexDeclarations + kvGlslColorInputs();
     if (key.position == kvFfPositionBlended)
         s += kvPaletteBlocks;
     s += "void main()\n{\n";
@@ -222,7 +219,7 @@ std::string kvFfVertexSource(const kvFfKey& key)
 std::string kvFfFragmentSource(const kvFfKey& key)
 {
     const bool textured = key.textured;
-    std::string s = "#version 330 core\nin vec4 vDiffuse;\nin vec4 vSpecular;\nin vec2 vTexCoord;\n"
+    std::string s = std::string(kvGlslPreamble()) + "in vec4 vDiffuse;\nin vec4 vSpecular;\nin vec2 vTexCoord;\n"
                     "uniform sampler2D uTexture0;\nuniform float uAlphaRef;\nuniform vec4 uTextureFactor;\n"
                     "out vec4 oColor;\nvoid main()\n{\n";
     s += textured ? "    vec4 tex = texture(uTexture0, vTexCoord);\n" : "    vec4 tex = vec4(1.0);\n";

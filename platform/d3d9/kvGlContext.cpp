@@ -1,4 +1,5 @@
 #include "kvGlContext.h"
+#include "kvSdlWindow.h"
 
 #include <SDL.h>
 #include <epoxy/egl.h>

@@ -1,26 +1,22 @@
-// OpenGL contexts behind the Direct3D 9 layer: an SDL2 window's context, or an EGL
-// surfaceless context on Mesa for offscreen output. A context is current on at most one
-// thread; the layer makes it current lazily on the thread that draws.
+// OpenGL contexts behind the Direct3D 9 layer: an SDL2 window's context or an EGL
+// surfaceless context on Mesa for offscreen output (Linux), a WebGL2 context on the page's
+// canvas (web). A context is current on at most one thread; the layer makes it current
+// lazily on the thread that draws.
 #pragma once
 
 #include "kvD3D9Types.h"
 
 #include <cstdint>
+#include <vector>
 
-struct SDL_Window;
-
-// A device window on Linux: an SDL2 window, or an offscreen record of the same size.
-struct HWND__ {
-    SDL_Window* sdl;
-    RECT rect;
-};
-
-// Starts SDL video on a real display (never its silent offscreen fallback).
-bool kvStartVideo();
-
+// The window system beside the contexts (SDL2 on Linux, the page's canvas on the web).
 // Full screen without exclusive modes: the window covers the display from its origin at
 // the back buffer's size (borderless, so it works without a window manager too).
 void kvPlaceFullScreen(HWND window, int width, int height);
+// The display's modes (none when it cannot tell), and its current mode (false when it
+// cannot tell).
+void kvListDisplayModes(std::vector<D3DDISPLAYMODE>& modes);
+bool kvGetDesktopMode(D3DDISPLAYMODE* mode);
 
 // Offscreen output state shared by the window and device code. Present reads a frame back
 // only when a sink wants it.
@@ -30,8 +26,8 @@ void kvOffscreenDeliver(const uint32_t* pixels, int width, int height, int pitch
 
 struct kvGlContext;
 
-// A GL 3.3 core context for the window (offscreen record or null: EGL surfaceless).
-// Null on failure. Leaves the context current on the calling thread.
+// A GL 3.3 core context for the window (offscreen record or null: EGL surfaceless), or a
+// WebGL2 context on the canvas. Null on failure. Leaves the context current on the calling thread.
 kvGlContext* kvGlCreateContext(HWND window);
 void kvGlDestroyContext(kvGlContext* context);
 // Makes the context current on this thread unless it is already. False on failure.

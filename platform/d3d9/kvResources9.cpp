@@ -3,7 +3,7 @@
 #include "kvD3D9Color.h"
 #include "kvDevice9.h"
 
-#include <epoxy/gl.h>
+#include "kvGlDialect.h"
 
 #include <algorithm>
 #include <cstring>
@@ -359,8 +359,7 @@ void kvTexture9::Upload()
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
                         chain ? GLint(kvFullChainLevels(width, height) - 1) : GLint(levels.size() - 1));
-        GLint swizzle[4] = {GL_RED, GL_GREEN, format->blueOne ? GL_ONE : GL_BLUE, format->alphaOne ? GL_ONE : GL_ALPHA};
-        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        kvGlSetMissingComponents(*format);
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -372,31 +371,19 @@ void kvTexture9::Upload()
         if (format->blockBytes && device->hasS3tc) {
             glCompressedTexImage2D(GL_TEXTURE_2D, GLint(i), format->internalFormat, lw, lh, 0,
                                    GLsizei(l.pitch * l.rows), data);
-        } else if (format->glFormat) {
+        } else if (kvGlUploadsAsStored(*format)) {
             glTexImage2D(GL_TEXTURE_2D, GLint(i), GLint(format->internalFormat), lw, lh, 0, format->glFormat,
                          format->glType, data);
         } else {
             decoded.resize(size_t(lw) * lh);
             kvDecodeLevel(*format, data, lw, lh, decoded.data());
-            glTexImage2D(GL_TEXTURE_2D, GLint(i), GL_RGBA8, lw, lh, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                         decoded.data());
+            kvGlUploadArgb(GLint(i), lw, lh, decoded.data());
         }
     }
     if (usage & D3DUSAGE_AUTOGENMIPMAP)
         glGenerateMipmap(GL_TEXTURE_2D);
     kvStats.textureUploads++;
     dirty = false;
-}
-
-static GLint kvWrap(DWORD mode)
-{
-    switch (mode) {
-    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    case D3DTADDRESS_MIRRORONCE: return GL_MIRRORED_REPEAT;
-    default: return GL_REPEAT;
-    }
 }
 
 static GLint kvMinFilter(DWORD min, DWORD mip)
@@ -420,13 +407,13 @@ void kvTexture9::Use(const DWORD* sampler)
     if (key == samplerKey)
         return;
     samplerKey = key;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, kvWrap(sampler[D3DSAMP_ADDRESSU]));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, kvWrap(sampler[D3DSAMP_ADDRESSV]));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, kvGlWrapMode(sampler[D3DSAMP_ADDRESSU]));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, kvGlWrapMode(sampler[D3DSAMP_ADDRESSV]));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
                     sampler[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                     kvMinFilter(sampler[D3DSAMP_MINFILTER], sampler[D3DSAMP_MIPFILTER]));
     float border[4];
     kvUnpackColor(sampler[D3DSAMP_BORDERCOLOR], border);
-    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    kvGlSetBorderColor(border);
 }

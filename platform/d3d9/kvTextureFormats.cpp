@@ -1,6 +1,6 @@
 #include "kvTextureFormats.h"
 
-#include <epoxy/gl.h>
+#include "kvGl.h"
 
 #include <iterator>
 
@@ -134,14 +134,50 @@ static void kvDecodeBlock(D3DFORMAT format, const uint8_t* block, uint32_t texel
         texels[i] = (texels[i] & 0xFFFFFF) | (uint32_t(alpha[(indices >> (3 * i)) & 7]) << 24);
 }
 
+// 8-bit from n-bit: the bits repeated into the low ones, as GL widens normalised values.
+static uint32_t kvWiden(uint32_t value, int bits)
+{
+    return bits == 1 ? value * 255 : bits == 16 ? (value * 255 + 32767) / 65535
+                                                : (value << (8 - bits)) | (value >> (2 * bits - 8));
+}
+
+static uint32_t kvArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// One stored pixel as 0xAARRGGBB, before the missing components are set.
+static uint32_t kvDecodePixel(D3DFORMAT format, const uint8_t* p)
+{
+    const uint32_t v16 = uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+    switch (format) {
+    case D3DFMT_R5G6B5: return kvExpand565(uint16_t(v16));
+    case D3DFMT_X4R4G4B4:
+    case D3DFMT_A4R4G4B4:
+        return kvArgb((v16 >> 12) * 17, ((v16 >> 8) & 15) * 17, ((v16 >> 4) & 15) * 17, (v16 & 15) * 17);
+    case D3DFMT_A1R5G5B5:
+        return kvArgb(kvWiden(v16 >> 15, 1), kvWiden((v16 >> 10) & 31, 5), kvWiden((v16 >> 5) & 31, 5),
+                      kvWiden(v16 & 31, 5));
+    case D3DFMT_A8R3G3B2:
+        return kvArgb(p[1], (((p[0] >> 5) & 7) * 255 + 3) / 7, (((p[0] >> 2) & 7) * 255 + 3) / 7, (p[0] & 3) * 85);
+    case D3DFMT_R8G8B8: return kvArgb(255, p[2], p[1], p[0]);
+    case D3DFMT_X8B8G8R8:
+    case D3DFMT_A8B8G8R8: return kvArgb(p[3], p[0], p[1], p[2]);
+    case D3DFMT_G16R16:
+        return kvArgb(255, kvWiden(v16, 16), kvWiden(uint32_t(p[2]) | (uint32_t(p[3]) << 8), 16), 255);
+    default: return kvArgb(p[3], p[2], p[1], p[0]); // A8R8G8B8, X8R8G8B8
+    }
+}
+
 void kvDecodeLevel(const kvFormatInfo& info, const uint8_t* source, int width, int height, uint32_t* out)
 {
-    if (info.format == D3DFMT_A8R3G3B2) {
-        for (int i = 0; i < width * height; ++i) {
-            uint32_t a = source[2 * i + 1], c = source[2 * i];
-            uint32_t r = (c >> 5) & 7, g = (c >> 2) & 7, b = c & 3;
-            out[i] = (a << 24) | (((r * 255 + 3) / 7) << 16) | (((g * 255 + 3) / 7) << 8) | (b * 85);
-        }
+    if (!info.blockBytes) {
+        const uint32_t forced = (info.alphaOne ? 0xFF000000u : 0) | (info.blueOne ? 0xFFu : 0);
+        const int pitch = kvLevelPitch(info, width);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                out[y * width + x] =
+                    kvDecodePixel(info.format, source + y * pitch + x * info.bytesPerPixel) | forced;
         return;
     }
     const int pitch = kvLevelPitch(info, width);

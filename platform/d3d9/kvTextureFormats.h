@@ -25,6 +25,7 @@ uint32_t kvFullChainLevels(uint32_t width, uint32_t height);
 int kvLevelPitch(const kvFormatInfo& info, int width);
 int kvLevelRows(const kvFormatInfo& info, int height);
 
-// Decodes a level of A8R3G3B2 or DXT1-5 data into 0xAARRGGBB pixels, rows top first,
-// width x height of them. Used when the driver cannot take the data as it is.
+// Decodes a level of any format into 0xAARRGGBB pixels, rows top first, width x height of
+// them, the components the format lacks set to 1. Used when the driver cannot take the
+// data as it is (A8R3G3B2 and DXT without S3TC on the desktop, every format on the web).
 void kvDecodeLevel(const kvFormatInfo& info, const uint8_t* source, int width, int height, uint32_t* out);

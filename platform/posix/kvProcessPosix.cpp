@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,18 +20,6 @@ void kvProcessSetEnvironment(const char* name, const char* value)
         setenv(name, value, 1);
     else
         unsetenv(name);
-}
-
-int kvProcessThreadCount()
-{
-    // Linux lists each thread as a folder of /proc/self/task.
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(dir))
-            count += entry->d_name[0] != '.';
-        closedir(dir);
-    }
-    return count;
 }
 
 std::FILE* kvProcessOpenInputPipe(const char* commandLine)

@@ -75,3 +75,8 @@ void kvGetD3D9Stats(kvD3D9Stats* stats)
 {
     *stats = {};
 }
+
+bool kvDeviceDrawsFromAnyThread()
+{
+    return true; // the device is created multithreaded
+}

@@ -53,12 +53,7 @@ int Capture(const std::string& output, double seconds, int32_t width = 160, int3
     options.captureSeconds = seconds;
     options.modeWidth = width;
     options.modeHeight = height;
-    kvDemo demo(options);
-    int result = demo.SetUp();
-    if (result == 0)
-        result = demo.FrameLoop();
-    demo.ShutDown();
-    return result;
+    return kvDemo::Run(options);
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
@@ -299,12 +294,7 @@ TEST(kvCaptureSize, IsTheDefaultOrTheOneAskedForBySizeOrByModeIndex)
         options.modeHeight = c.height;
         options.modeIndex = c.index < 0 ? 0 : c.index;
         options.modeIndexGiven = c.index >= 0;
-        kvDemo demo(options);
-        int result = demo.SetUp();
-        if (result == 0)
-            result = demo.FrameLoop();
-        demo.ShutDown();
-        ASSERT_EQ(result, 0) << c.expectedWidth;
+        ASSERT_EQ(kvDemo::Run(options), 0) << c.expectedWidth;
         kvPicture picture;
         ASSERT_TRUE(kvReadPng(still.c_str(), picture.width, picture.height, picture.rgba));
         if (c.expectedWidth > 0) {

@@ -1,10 +1,10 @@
 # cmake -DROOT=<source tree> -P CheckPlatformConditionals.cmake
 # Fails when code outside platform/ chooses by operating system in the preprocessor
 # (#if/#ifdef on _WIN32, __MINGW32__, __linux__ ...): the same source builds both targets
-# and only platform/ differs between them.
+# and only platform/ differs between them (Emscripten is a system here too).
 cmake_minimum_required(VERSION 3.25)
 set(folders app engine music tools tests bench)
-set(pattern "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif)[^\n]*(_WIN32|_WIN64|__MINGW32__|__MINGW64__|__CYGWIN__|__linux__|__unix__|__APPLE__)")
+set(pattern "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif)[^\n]*(_WIN32|_WIN64|__MINGW32__|__MINGW64__|__CYGWIN__|__linux__|__unix__|__APPLE__|__EMSCRIPTEN__)")
 
 set(offenders "")
 foreach(folder IN LISTS folders)

@@ -230,20 +230,19 @@ kvcMeshSkinEx* kvMakeTentacle(int bones, float length, float base, float tip, in
     kvMeshBuilder b(mesh);
     const float total = length * float(bones);
     auto radius = [&](float y) { return base + (tip - base) * (y / total); };
-    struct Influence {
-        int32_t bone[2];
-        float weight[2];
-    };
-    std::vector<Influence> influences;
+    // Between the centres of two segments the weight moves from one bone to the next.
     auto bind = [&](float y) {
-        // Between the centres of two segments the weight moves from one bone to the next.
-        float s = y / length - 0.5f;
-        int lower = s < 0 ? 0 : int(s);
+        std::vector<float> weights(size_t(bones), 0.0f);
+        float u = y / length - 0.5f;
+        int lower = u < 0 ? 0 : int(u);
         lower = lower > bones - 2 ? bones - 2 : lower;
-        float u = s - float(lower);
+        u -= float(lower);
         u = u < 0 ? 0 : u > 1 ? 1 : u;
-        return Influence{{lower, lower + 1}, {1 - u, u}};
+        weights[size_t(lower)] = 1 - u;
+        weights[size_t(lower) + 1] = u;
+        return weights;
     };
+    std::vector<std::vector<float>> influences;
     for (int i = 0; i < around; ++i) {
         const float a0 = 2 * kvPi * float(i) / float(around), a1 = 2 * kvPi * float(i + 1) / float(around);
         for (int k = 0; k < rings; ++k) {
@@ -265,11 +264,11 @@ kvcMeshSkinEx* kvMakeTentacle(int bones, float length, float base, float tip, in
         }
     }
     b.Finish();
-    mesh->influences = 2;
-    for (const Influence& influence : influences)
-        for (int j = 0; j < 2; ++j) {
-            mesh->boneIndices.Add(influence.bone[j]);
-            mesh->weights.Add(influence.weight[j]);
+    mesh->influences = bones;
+    for (const std::vector<float>& weights : influences)
+        for (int j = 0; j < bones; ++j) {
+            mesh->boneIndices.Add(j);
+            mesh->weights.Add(weights[size_t(j)]);
         }
     for (int i = 0; i < bones; ++i) {
         kvMatrix m = kvIdentityMatrix;

@@ -60,8 +60,10 @@ kvcMeshEx* kvMakeCard(float w, float h);
 // font unit; glyph quads mapped onto the font's atlas.
 kvcMeshEx* kvMakeTextLine(const kvShowFont& font, const std::string& text, float scale);
 
-// A tube along +y of `bones` equal segments of `length`, tapering from base to tip
-// radius; every ring of vertices bound to the two nearest bones. Bone i sits at height
-// i * length in its parent's frame (a chain), so bone matrix i is the inverse of that
-// bind position in the tube's own frame.
+// A tube along +y of `bones` (2 to 4) equal segments of `length`, tapering from base to
+// tip radius; every ring of vertices weighted between its two nearest bones. Bone i sits
+// at height i * length in its parent's frame (a chain), so bone matrix i is the inverse of
+// that bind position in the tube's own frame. Every vertex lists every bone in order
+// (index j in place j, most weights 0): devices that blend their first world matrices by
+// weight position, ignoring the palette indices (Wine's Direct3D 9), draw it the same.
 kvcMeshSkinEx* kvMakeTentacle(int bones, float length, float base, float tip, int around, int rings);

@@ -55,6 +55,8 @@ constexpr float kvDropHeight = 70;    // where the drop hovers once it has falle
 constexpr float kvTowerRadius = 470;
 constexpr int kvTowerCount = 14;
 constexpr int kvCrystalRings = 5;
+constexpr int kvTentacleBones = 4;
+constexpr float kvTentacleSegment = 24;
 
 kvMatrix Pose(kvVec3 p, kvQuat q, kvVec3 s)
 {
@@ -340,8 +342,8 @@ void kvShowBuilder::AddRig()
 {
     rig = kvAddNode(kvClassSector, "RIG", scene);
     scene->subSectors.Append(rig);
-    constexpr int bones = 6;
-    constexpr float length = 16;
+    constexpr int bones = kvTentacleBones;
+    constexpr float length = kvTentacleSegment;
     kvcKeys* segment = kvMakeConstantPoint({0, length, 0});
     // They rise after the drop and are gone with the last hit: bent, they would face the
     // lights of the final picture.
@@ -363,7 +365,7 @@ void kvShowBuilder::AddRig()
             std::snprintf(name, sizeof name, "TENTACLE %d BONE %d", n + 1, b + 1);
             kvcNode* bone = Group(name, parent);
             const float phase = float(n) * 1.7f + float(b) * 0.55f;
-            const float amount = 0.12f + 0.05f * float(b);
+            const float amount = 0.16f + 0.08f * float(b);
             Animate(bone, b == 0 ? origin : segment, kvSampleRotations(kvKeyTimes(3), [=, this](float t) {
                         // Calm in the breakdown, wild in the climax.
                         const float energy = 0.6f + 0.8f * kvWindow(t, S(kvBuild), S(kvClimaxA));
@@ -494,7 +496,7 @@ void kvShowBuilder::AddGlimmer()
         const float s = 1 + 0.06f * kvLastHit(hats, t, 1.5f);
         return kvVec3{s, s, s};
     });
-    for (int g = 0; g < 6; ++g) {
+    for (int g = 0; g < 8; ++g) {
         char name[32];
         std::snprintf(name, sizeof name, "GLIMMER %d", g + 1);
         kvcNode* swirl = Group(name, scene);
@@ -873,7 +875,7 @@ kvcScene* kvShowBuilder::Build()
     AddTowers();
     AddCrystals();
     // The skins come after their bones, so that their spheres follow this frame's bones.
-    kvcMeshSkinEx* tentacle = kvMakeTentacle(6, 16, 7, 1.2f, 10, 24);
+    kvcMeshSkinEx* tentacle = kvMakeTentacle(kvTentacleBones, kvTentacleSegment, 7, 1.2f, 10, 24);
     kvcMaterialStandard* skin = Material("TENTACLE", {0.55f, 0.3f, 0.75f, 1}, {0.8f, 0.5f, 0.9f, 1}, iceTexture);
     skin->specular = {1, 0.8f, 1, 25};
     for (size_t n = 0; n < tentacleBones.size(); ++n) {

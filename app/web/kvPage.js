@@ -1,0 +1,114 @@
+// The page of the web build: the setup (display mode, sound, full screen), the sound
+// device (an AudioWorklet that the program feeds through its shared heap) and the start
+// of the program on the user's click, which browsers require before they play sound. The
+// show runs until Escape. The page's address may carry the program's own options after
+// '?', as "?--capture=/frame.png&--seconds=20" (the tests use it).
+'use strict';
+
+(function () {
+  const setup = document.getElementById('setup');
+  const canvas = document.getElementById('canvas');
+  const message = document.getElementById('message');
+  const modeList = document.getElementById('mode');
+  const soundSwitch = document.getElementById('sound');
+  const fullScreenSwitch = document.getElementById('fullscreen');
+  const startButton = document.getElementById('start');
+  const rate = 44100;
+
+  function say(text) {
+    message.textContent = text;
+  }
+
+  // The program's threads share its memory with workers: browsers allow that only to a
+  // page served as cross-origin isolated.
+  if (!self.crossOriginIsolated || typeof SharedArrayBuffer === 'undefined') {
+    say('This page cannot run here: the show runs on threads that share memory, which the browser ' +
+        'allows only when the page is served with the headers "Cross-Origin-Opener-Policy: same-origin" ' +
+        'and "Cross-Origin-Embedder-Policy: require-corp". Serve it with scripts/web.');
+    document.title = 'Quorvex Glimmerdrop: cannot run';
+    return;
+  }
+
+  // The options carried by the address ("?--mode=800x600&--no-sound").
+  function addressOptions() {
+    const words = [];
+    for (const [name, value] of new URLSearchParams(location.search)) {
+      if (!name.startsWith('--'))
+        continue; // the page's own ("preserve": keep each frame for reading it back)
+      words.push(name);
+      if (value !== '')
+        words.push(value);
+    }
+    return words;
+  }
+
+  // The page's sound device: a context at the song's rate and the worklet node. The
+  // program posts its heap and record to the node when it opens the device.
+  async function openSound() {
+    if (typeof AudioWorkletNode === 'undefined')
+      return null;
+    const context = new AudioContext({sampleRate: rate, latencyHint: 'playback'});
+    await context.audioWorklet.addModule('kvWaveOutWorklet.js');
+    const node = new AudioWorkletNode(context, 'kv-wave-out', {numberOfInputs: 0, numberOfOutputs: 1,
+                                                               outputChannelCount: [2]});
+    node.connect(context.destination);
+    await context.resume();
+    return {context, node};
+  }
+
+  const Module = {
+    canvas,
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+    kvShowMessage: say,
+    kvPreserveFrames: new URLSearchParams(location.search).has('preserve'),
+    onRuntimeInitialized() {
+      const modes = Module.ccall('kvWebDisplayModes', 'string', [], []).split('\n').filter(Boolean);
+      for (const mode of modes) {
+        const [width, height] = mode.split('x');
+        modeList.add(new Option(width + ' × ' + height, width + 'x' + height));
+      }
+      modeList.disabled = startButton.disabled = modes.length === 0;
+      say(modes.length ? '' : 'This browser gives the page no WebGL2: the show cannot draw.');
+      document.title = 'Quorvex Glimmerdrop: ready';
+    },
+    kvShowEnded(code) {
+      if (document.fullscreenElement)
+        document.exitFullscreen();
+      canvas.hidden = true;
+      setup.hidden = false;
+      startButton.disabled = modeList.disabled = true;
+      say(code === 0 ? 'The show has ended. Reload the page to see it again.' : 'The show stopped with an error.');
+      document.title = 'Quorvex Glimmerdrop: ended ' + code;
+    },
+  };
+  window.Module = Module;
+
+  startButton.addEventListener('click', async () => {
+    startButton.disabled = true;
+    const options = ['--mode', modeList.value];
+    // Full screen is granted only within the click itself.
+    if (fullScreenSwitch.checked)
+      canvas.requestFullscreen().catch(() => {});
+    else
+      options.push('--window');
+    // Sound off still plays: silence, so that the show keeps following the song.
+    if (!soundSwitch.checked)
+      options.push('--no-sound');
+    try {
+      Module.kvAudio = await openSound();
+    } catch (error) {
+      console.error('no sound device: ' + error);
+    }
+    setup.hidden = true;
+    canvas.hidden = false;
+    canvas.focus();
+    document.title = 'Quorvex Glimmerdrop: running';
+    Module.callMain(options.concat(addressOptions()));
+  });
+
+  const script = document.createElement('script');
+  script.src = 'glimmerdrop.js';
+  script.onerror = () => say('The program (glimmerdrop.js) could not be loaded.');
+  document.body.appendChild(script);
+})();

@@ -1,0 +1,82 @@
+// A small static server for the web build's page. It sends the headers that make the page
+// cross-origin isolated (its threads need SharedArrayBuffer) unless asked not to, and the
+// types browsers insist on for .wasm and .js.
+//   node scripts/kv-web-server.mjs ROOT [--port N] [--no-isolation]
+// prints the page's URL on 127.0.0.1 and serves until stopped. The browser tests import
+// startServer and run it on a free port.
+import {createServer} from 'node:http';
+import {readFile} from 'node:fs/promises';
+import {extname, join, normalize, sep} from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.json': 'application/json',
+};
+
+// Serves ROOT; resolves to {url, close()} once listening.
+export function startServer({root, port = 0, isolated = true}) {
+  const server = createServer(async (request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
+    if (file !== root && !file.startsWith(root + sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      const headers = {'Content-Type': types[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store'};
+      if (isolated) {
+        headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+        headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+      }
+      response.writeHead(200, headers).end(body);
+    } catch {
+      response.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
+    }
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => {
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        close: () => new Promise((done) => server.close(done)),
+      });
+    });
+  });
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const args = process.argv.slice(2);
+  const usage = 'usage: node scripts/kv-web-server.mjs ROOT [--port N] [--no-isolation]';
+  let root = null, port = 8080, isolated = true;
+  for (let i = 0; i < args.length; ++i) {
+    if (args[i] === '--port' && /^\d+$/.test(args[i + 1] || ''))
+      port = Number(args[++i]);
+    else if (args[i] === '--no-isolation')
+      isolated = false;
+    else if (args[i] === '--help') {
+      console.log(usage);
+      process.exit(0);
+    } else if (!root && !args[i].startsWith('-'))
+      root = normalize(args[i]);
+    else {
+      console.error(`kv-web-server: bad argument '${args[i]}'\n${usage}`);
+      process.exit(2);
+    }
+  }
+  if (!root) {
+    console.error(usage);
+    process.exit(2);
+  }
+  startServer({root, port, isolated}).then(({url}) => {
+    console.log(`Serving ${root} at ${url} (Ctrl-C stops)`);
+  }, (error) => {
+    console.error(`kv-web-server: ${error.message}`);
+    process.exit(1);
+  });
+}

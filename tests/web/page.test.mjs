@@ -1,0 +1,120 @@
+// The web page in headless Chromium: it refuses to start without cross-origin isolation,
+// starts and draws the show, plays the song through its worklet at 44.1 k frames a second,
+// follows the heard song position through the restart, ends on Escape, and draws the same
+// frame as the Linux build at the same song time.
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {dirname, join, resolve} from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {fileURLToPath} from 'node:url';
+
+import {canvasPixels, decodePng, openBrowser, openPage, sampleRate, sleep, startShow, status,
+        waitForStatus} from './kvBrowser.mjs';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const linuxProgram = resolve(process.env.KV_LINUX_GLIMMERDROP || join(root, 'build/app/glimmerdrop'));
+
+// The song: position 11 is its last (the fade), after which it restarts at 0, about 53.6 s
+// in; the device plays the ring about 2 s after it was rendered.
+const lastPosition = 11;
+const restartSeconds = 56;
+
+// Mean and largest difference per channel (RGB) of two equally sized RGBA images.
+function compare(a, b) {
+  assert.equal(a.width, b.width);
+  assert.equal(a.height, b.height);
+  let sum = 0, largest = 0, count = 0;
+  for (let i = 0; i < a.data.length; i += 4)
+    for (let c = 0; c < 3; ++c) {
+      const d = Math.abs(a.data[i + c] - b.data[i + c]);
+      sum += d;
+      largest = Math.max(largest, d);
+      ++count;
+    }
+  return {mean: sum / count, largest};
+}
+
+describe('served without cross-origin isolation', () => {
+  let session;
+  before(async () => { session = await openBrowser({isolated: false}); });
+  after(async () => { await session.close(); });
+
+  test('the page says why it cannot run instead of starting', async () => {
+    const page = await openPage(session);
+    await page.waitForFunction(() => document.title.includes('cannot run'), {timeout: 10000});
+    const text = await page.$eval('#message', (element) => element.textContent);
+    assert.match(text, /Cross-Origin-Opener-Policy: same-origin/);
+    assert.match(text, /Cross-Origin-Embedder-Policy: require-corp/);
+    assert.equal(await page.$eval('#start', (button) => button.disabled), true);
+  });
+});
+
+describe('the show in the page', () => {
+  let session;
+  before(async () => { session = await openBrowser(); });
+  after(async () => { await session.close(); });
+
+  test('it starts, draws frames, plays at 44.1 kHz and ends on Escape', {timeout: 60000}, async () => {
+    const page = await openPage(session, {query: '?preserve'});
+    await startShow(page, {mode: '640x480'});
+    const first = await waitForStatus(page, (s) => s.frames >= 30 && s.soundBytes > 0, {timeout: 20000});
+    assert.equal(first.sampleRate, sampleRate);
+    await sleep(3000);
+    const second = await status(page);
+    const seconds = (second.now - first.now) / 1000;
+    const framesPerSecond = (second.soundBytes - first.soundBytes) / 4 / seconds;
+    assert.ok(Math.abs(framesPerSecond - sampleRate) < sampleRate * 0.02,
+              `the worklet took ${framesPerSecond.toFixed(0)} frames/s`);
+    assert.ok(second.frames - first.frames > 10 * seconds, `${second.frames - first.frames} frames in ${seconds} s`);
+
+    // The frame shows the scene: most of it is the lit background, not black.
+    const frame = await canvasPixels(page);
+    assert.deepEqual([frame.width, frame.height], [640, 480]);
+    let lit = 0;
+    for (let i = 0; i < frame.data.length; i += 4)
+      lit += frame.data[i] + frame.data[i + 1] + frame.data[i + 2] > 30;
+    assert.ok(lit > frame.width * frame.height / 2, `${lit} lit pixels`);
+
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.title.endsWith(': ended 0'), {timeout: 10000});
+    assert.deepEqual(page.log.filter((line) => line.startsWith('page error')), []);
+  });
+
+  test('the heard position advances and the show restarts with the song', {timeout: 120000}, async () => {
+    const page = await openPage(session);
+    await startShow(page, {mode: '640x480', sound: false});
+    // Position 1 is heard from about 6 s on.
+    await waitForStatus(page, (s) => s.position === 1, {timeout: 20000});
+    const last = await waitForStatus(page, (s) => s.position === lastPosition, {timeout: restartSeconds * 1000});
+    await waitForStatus(page, (s) => s.position === 0, {timeout: 15000, every: 50});
+    assert.ok(last.animationFrame > 1000, `animation frame ${last.animationFrame} before the cut`);
+    // The next frame drawn after the position has jumped starts the animation again.
+    await waitForStatus(page, (s) => s.animationFrame < 60, {timeout: 2000, every: 20});
+  });
+
+  test('a frame at a fixed song time matches the Linux capture', {timeout: 120000}, async (t) => {
+    if (!existsSync(linuxProgram)) {
+      t.skip(`no Linux build at ${linuxProgram}`);
+      return;
+    }
+    const folder = mkdtempSync(join(tmpdir(), 'kv-web-frame-'));
+    try {
+      const options = ['--seconds', '15', '--fps', '30', '--mode', '640x480'];
+      execFileSync(linuxProgram, ['--capture', join(folder, 'linux.png'), ...options],
+                   {timeout: 60000, stdio: 'ignore'});
+      const page = await openPage(session, {query: '?--capture=/frame.png&--seconds=15&--fps=30'});
+      await startShow(page, {mode: '640x480'});
+      await page.waitForFunction(() => document.title.includes(': ended'), {timeout: 90000});
+      assert.equal(await page.title(), 'Quorvex Glimmerdrop: ended 0');
+      const web = await page.evaluate(() => Array.from(Module.FS.readFile('/frame.png')));
+      const difference = compare(await decodePng(page, web),
+                                 await decodePng(page, readFileSync(join(folder, 'linux.png'))));
+      t.diagnostic(`mean difference ${difference.mean.toFixed(3)}, largest ${difference.largest}`);
+      assert.ok(difference.mean < 0.5, `mean difference ${difference.mean}`);
+    } finally {
+      rmSync(folder, {recursive: true, force: true});
+    }
+  });
+});
