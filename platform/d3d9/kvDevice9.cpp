@@ -4,6 +4,7 @@
 #include "kvDevice9.h"
 
 #include "kvFvfLayout.h"
+#include "kvGlDialect.h"
 #include "kvGlContext.h"
 #include "kvResources9.h"
 #include "kvStateBlock9.h"
@@ -557,6 +558,12 @@ void kvDevice9::PutSamplerState(DWORD sampler, DWORD type, DWORD value)
         return;
     state.sampler[sampler][type] = value;
     samplerDirty = true;
+    // Where the shader does border addressing, the address modes pick the program and the
+    // border colour is one of its uniforms.
+    if (kvGlIsWeb && sampler == 0 && (type == D3DSAMP_ADDRESSU || type == D3DSAMP_ADDRESSV))
+        keyDirty = true;
+    if (kvGlIsWeb && sampler == 0 && type == D3DSAMP_BORDERCOLOR)
+        ++versions[kvFfPixel];
 }
 
 void kvDevice9::PutStageState(DWORD stage, DWORD type, DWORD value)

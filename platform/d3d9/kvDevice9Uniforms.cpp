@@ -112,6 +112,11 @@ void kvDevice9::SendUniforms(kvFfProgram& p, bool pretransformed)
         kvUnpackColor(state.render[D3DRS_TEXTUREFACTOR], factor);
         glUniform4fv(p.textureFactor, 1, factor);
         glUniform1f(p.alphaRef, float(state.render[D3DRS_ALPHAREF] & 0xFF));
+        if (p.borderColor >= 0) {
+            float border[4];
+            kvUnpackColor(state.sampler[0][D3DSAMP_BORDERCOLOR], border);
+            glUniform4fv(p.borderColor, 1, border);
+        }
         p.seen[kvFfPixel] = versions[kvFfPixel];
     }
 }

@@ -2,6 +2,7 @@
 
 #include "kvDevice9.h"
 #include "kvFvfLayout.h"
+#include "kvGlDialect.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,6 +42,7 @@ template <class Key, class Visit> void kvEachField(Key& k, Visit&& field)
     field("alphaOp", k.alphaOp, 3, 0, 5);
     field("alphaArg1", k.alphaArg1, 3, 5, 6);
     field("alphaArg2", k.alphaArg2, 3, 11, 6);
+    field("border", k.border, 3, 17, 2);
 }
 
 uint32_t kvMask(int bits)
@@ -85,7 +87,7 @@ std::string kvFfKey::Describe() const
 
 bool kvFfKey::operator==(const kvFfKey& other) const
 {
-    static_assert(sizeof(kvFfKey) == 32 * sizeof(uint32_t), "every field is one uint32_t, without padding");
+    static_assert(sizeof(kvFfKey) == 33 * sizeof(uint32_t), "every field is one uint32_t, without padding");
     return std::memcmp(this, &other, sizeof *this) == 0;
 }
 
@@ -134,6 +136,9 @@ kvFfKey kvFfKey::FromState(const kvD3D9State& s, const kvFvfLayout& layout)
     key.textured = s.texture[0] != nullptr;
     key.alphaFunc = rs[D3DRS_ALPHATESTENABLE] && rs[D3DRS_ALPHAFUNC] != D3DCMP_ALWAYS ? rs[D3DRS_ALPHAFUNC] : 0;
     key.specularAdd = rs[D3DRS_SPECULARENABLE] != 0;
+    if (kvGlIsWeb && key.textured)
+        key.border = (s.sampler[0][D3DSAMP_ADDRESSU] == D3DTADDRESS_BORDER ? 1u : 0u) |
+                     (s.sampler[0][D3DSAMP_ADDRESSV] == D3DTADDRESS_BORDER ? 2u : 0u);
     // Values wider than their field keep only what the packed key holds, as the program does.
     return Unpack(key.Pack());
 }

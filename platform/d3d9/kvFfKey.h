@@ -55,6 +55,7 @@ struct kvFfKey {
     uint32_t textured;     // a texture is bound to stage 0
     uint32_t alphaFunc;    // D3DCMPFUNC of the alpha test, 0 when off
     uint32_t specularAdd;  // the specular colour is added after the stage
+    uint32_t border;       // bit 0 u, bit 1 v: border addressing done by the shader (no GL border clamp)
 
     // The key of a draw with this vertex layout in this state.
     static kvFfKey FromState(const kvD3D9State& state, const kvFvfLayout& layout);

@@ -220,9 +220,16 @@ std::string kvFfFragmentSource(const kvFfKey& key)
 {
     const bool textured = key.textured;
     std::string s = std::string(kvGlslPreamble()) + "in vec4 vDiffuse;\nin vec4 vSpecular;\nin vec2 vTexCoord;\n"
-                    "uniform sampler2D uTexture0;\nuniform float uAlphaRef;\nuniform vec4 uTextureFactor;\n"
+                    "uniform sampler2D uTexture0;\nuniform float uAlphaRef;\nuniform vec4 uTextureFactor;\nuniform vec4 uBorderColor;\n"
                     "out vec4 oColor;\nvoid main()\n{\n";
     s += textured ? "    vec4 tex = texture(uTexture0, vTexCoord);\n" : "    vec4 tex = vec4(1.0);\n";
+    if (key.border) {
+        // Border addressing without GL's border clamp: outside [0, 1] on a border axis the
+        // sampler reads the border colour.
+        s += "    bvec2 outside = bvec2(vTexCoord.x < 0.0 || vTexCoord.x > 1.0, vTexCoord.y < 0.0 || vTexCoord.y > 1.0);\n";
+        s += std::string("    if (") + ((key.border & 1) ? "outside.x" : "false") + " || " +
+             ((key.border & 2) ? "outside.y" : "false") + ")\n        tex = uBorderColor;\n";
+    }
     if (key.colorOp == D3DTOP_DISABLE) {
         s += "    vec4 result = vDiffuse;\n";
     } else {
@@ -279,6 +286,7 @@ static void kvLocate(kvFfProgram& p)
     p.lightSpot = glGetUniformLocation(g, "uLightSpot");
     p.alphaRef = glGetUniformLocation(g, "uAlphaRef");
     p.textureFactor = glGetUniformLocation(g, "uTextureFactor");
+    p.borderColor = glGetUniformLocation(g, "uBorderColor");
     GLint sampler = glGetUniformLocation(g, "uTexture0");
     glUseProgram(g);
     if (sampler >= 0)

@@ -17,7 +17,7 @@ struct kvFfProgram {
     int worldView, normalMatrix, projection, screen;
     int matDiffuse, matAmbient, matSpecular, matEmissive, matPower, globalAmbient;
     int lightDiffuse, lightSpecular, lightAmbient, lightPosition, lightDirection, lightAttenuation, lightSpot;
-    int alphaRef, textureFactor;
+    int alphaRef, textureFactor, borderColor;
     uint64_t seen[kvFfGroupCount]; // versions last sent; 0 = never
 };
 

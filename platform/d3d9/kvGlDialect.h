@@ -46,7 +46,8 @@ void kvGlUploadArgb(GLint level, GLsizei width, GLsizei height, uint32_t* pixels
 void kvGlSetMissingComponents(const kvFormatInfo& format);
 
 // GL wrap mode for a D3DTEXTUREADDRESS. Border addressing clamps to the edge on the web,
-// where the fragment shader puts the border colour outside the texture.
+// where the fragment shader puts the border colour outside the texture (the program key's
+// border field).
 GLint kvGlWrapMode(DWORD address);
 // The border colour of the bound texture (desktop; the web's shader takes a uniform).
 void kvGlSetBorderColor(const float rgba[4]);
