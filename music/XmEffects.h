@@ -14,6 +14,16 @@ struct XmEffectContext {
     bool* rowJumped;                    // an earlier channel of this row had Bxx
 };
 
+// Effects the row tick looks at itself, before the effect table: a tone portamento row
+// keeps the playing note and instrument, tremolo's volume offset lasts only while the
+// effect does, and key off (K) releases the note as a key-off note does.
+enum XmEffectNumber : uint8_t {
+    XmEffectTonePorta = 0x3,
+    XmEffectTonePortaVolumeSlide = 0x5,
+    XmEffectTremolo = 0x7,
+    XmEffectKeyOff = 20,
+};
+
 // Periods P(0) ... P(count - 1); notes with the relative note and arpeggio stay below.
 constexpr int XmAmigaPeriodCount = 300;
 

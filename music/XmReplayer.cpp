@@ -169,7 +169,7 @@ void XmRowTick(XmSong* song)
     for (int i = 0; i < song->channelCount; ++i) {
         XmChannel* channel = &XmChannels[i];
         const XmCell& cell = row[i];
-        bool tonePortaRow = cell.effect == 3 || cell.effect == 5;
+        bool tonePortaRow = cell.effect == XmEffectTonePorta || cell.effect == XmEffectTonePortaVolumeSlide;
         bool hasNote = cell.note != 0 && cell.note != XmKeyOff;
         if (cell.instrument != 0 && !tonePortaRow)
             channel->instrumentIndex = uint8_t(cell.instrument - 1);
@@ -181,7 +181,7 @@ void XmRowTick(XmSong* song)
         context.savedVolume = channel->volume;
         context.savedPeriod = channel->period;
         context.savedPanning = channel->panning;
-        if (channel->lastEffect == 7 && cell.effect != 7)
+        if (channel->lastEffect == XmEffectTremolo && cell.effect != XmEffectTremolo)
             channel->volume += channel->volumeOffset;
         channel->lastEffect = cell.effect;
         channel->volumeOffset = 0;
@@ -200,7 +200,7 @@ void XmRowTick(XmSong* song)
             XmTriggerInstrument(channel, context.sample);
         if (cell.volume != 0)
             XmVolumeColumn(channel, cell.volume);
-        if (cell.note == XmKeyOff || cell.effect == 20)
+        if (cell.note == XmKeyOff || cell.effect == XmEffectKeyOff)
             channel->keyReleased = 1;
 
         XmStepEnvelopes(channel, context.instrument);

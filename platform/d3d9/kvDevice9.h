@@ -31,6 +31,7 @@ constexpr int kvStages = 8;
 constexpr int kvStageStates = 33;
 constexpr int kvLights = 8;
 constexpr int kvWorldMatrices = 256;
+constexpr uint32_t kvMaxPrimitives = 0xFFFFFF; // in one draw call, as the caps say
 
 // Everything a state block can hold: the device's current settings.
 struct kvD3D9State {

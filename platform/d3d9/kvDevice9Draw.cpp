@@ -15,9 +15,14 @@
 
 namespace {
 
-// GL mode and vertex count of count primitives; 0 vertices for an unknown type.
+// GL mode and vertex count of count primitives; 0 vertices for an unknown type or more
+// primitives than the caps allow (whose vertex count could pass 32 bits).
 GLenum PrimitiveMode(D3DPRIMITIVETYPE type, UINT count, UINT* vertices)
 {
+    if (count > kvMaxPrimitives) {
+        *vertices = 0;
+        return GL_POINTS;
+    }
     switch (type) {
     case D3DPT_POINTLIST: *vertices = count; return GL_POINTS;
     case D3DPT_LINELIST: *vertices = count * 2; return GL_LINES;

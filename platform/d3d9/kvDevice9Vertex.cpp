@@ -35,7 +35,8 @@ bool kvDevice9::StreamFits(UINT first, UINT count, const kvFvfLayout& layout) co
     const kvD3D9State& s = state;
     if (!s.stream || s.streamStride < UINT(layout.size) || count == 0)
         return false;
-    const uint64_t end = uint64_t(s.streamOffset) + uint64_t(first + count - 1) * s.streamStride + uint64_t(layout.size);
+    const uint64_t end =
+        uint64_t(s.streamOffset) + (uint64_t(first) + count - 1) * s.streamStride + uint64_t(layout.size);
     return end <= s.stream->bytes.size();
 }
 

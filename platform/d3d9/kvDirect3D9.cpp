@@ -88,7 +88,7 @@ public:
         caps->MaxActiveLights = kvLights;
         caps->MaxVertexBlendMatrices = 4;
         caps->MaxVertexBlendMatrixIndex = kvWorldMatrices - 1;
-        caps->MaxPrimitiveCount = 0xFFFFFF;
+        caps->MaxPrimitiveCount = kvMaxPrimitives;
         caps->MaxVertexIndex = 0xFFFFFF;
         caps->MaxStreams = 1;
         caps->MaxSimultaneousTextures = 1;

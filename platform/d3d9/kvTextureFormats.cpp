@@ -134,11 +134,14 @@ static void kvDecodeBlock(D3DFORMAT format, const uint8_t* block, uint32_t texel
         texels[i] = (texels[i] & 0xFFFFFF) | (uint32_t(alpha[(indices >> (3 * i)) & 7]) << 24);
 }
 
-// 8-bit from n-bit: the bits repeated into the low ones, as GL widens normalised values.
+// 8-bit from an n-bit normalised value: 5 and 6 bits repeat their high bits into the low
+// ones (as the 565 colours of DXT decode), the others round to nearest.
 static uint32_t kvWiden(uint32_t value, int bits)
 {
-    return bits == 1 ? value * 255 : bits == 16 ? (value * 255 + 32767) / 65535
-                                                : (value << (8 - bits)) | (value >> (2 * bits - 8));
+    if (bits == 5 || bits == 6)
+        return (value << (8 - bits)) | (value >> (2 * bits - 8));
+    const uint32_t most = (1u << bits) - 1;
+    return (value * 255 + most / 2) / most;
 }
 
 static uint32_t kvArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
@@ -163,6 +166,13 @@ static uint32_t kvDecodePixel(D3DFORMAT format, const uint8_t* p)
     case D3DFMT_R8G8B8: return kvArgb(255, p[2], p[1], p[0]);
     case D3DFMT_X8B8G8R8:
     case D3DFMT_A8B8G8R8: return kvArgb(p[3], p[0], p[1], p[2]);
+    case D3DFMT_A2R10G10B10:
+    case D3DFMT_A2B10G10R10: {
+        const uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+        const uint32_t low = kvWiden(v & 1023, 10), high = kvWiden((v >> 20) & 1023, 10);
+        const bool redHigh = format == D3DFMT_A2R10G10B10;
+        return kvArgb(kvWiden(v >> 30, 2), redHigh ? high : low, kvWiden((v >> 10) & 1023, 10), redHigh ? low : high);
+    }
     case D3DFMT_G16R16:
         return kvArgb(255, kvWiden(v16, 16), kvWiden(uint32_t(p[2]) | (uint32_t(p[3]) << 8), 16), 255);
     default: return kvArgb(p[3], p[2], p[1], p[0]); // A8R8G8B8, X8R8G8B8

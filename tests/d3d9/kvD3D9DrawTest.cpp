@@ -183,8 +183,11 @@ TEST_F(kvD3D9Device, PrimitiveTypesFromBuffersAndMemory)
     EXPECT_EQ(Pixel(40, 40), 0x0000FFu) << "first six indices not drawn again";
     device->SetStreamSource(0, vb, 0, sizeof quads[0]);
     second->Release();
-    // A draw that would read past the vertices is refused.
+    // A draw that would read past the vertices is refused, also where the vertex numbers
+    // wrap around 32 bits, and so is one of more primitives than the caps allow.
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 6, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0xFFFFFFFEu, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 0x55555556u), D3DERR_INVALIDCALL);
     device->SetStreamSource(0, nullptr, 0, 0);
     device->SetIndices(nullptr);
     ib->Release();

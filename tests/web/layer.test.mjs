@@ -11,7 +11,8 @@ import {buildFolder, openBrowser} from './kvBrowser.mjs';
 const program = 'tests/d3d9/d3d9_tests.js';
 // Cases whose expectation WebGL2 does not meet, with the reason:
 const notOnWeb = [
-  'kvD3D9Thread*', // they draw from a second thread; a WebGL context belongs to its canvas's thread
+  'kvD3D9Device.CreatedOnOneThreadDrawnOnAnother', // a WebGL context belongs to its canvas's thread
+  'kvD3D9Texture.AddressModesWrapClampMirrorAndBorder', // WebGL2 has no border clamp; the layer clamps to the edge
 ];
 
 let session;

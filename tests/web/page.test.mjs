@@ -21,19 +21,24 @@ const linuxProgram = resolve(process.env.KV_LINUX_GLIMMERDROP || join(root, 'bui
 const lastPosition = 11;
 const restartSeconds = 56;
 
-// Mean and largest difference per channel (RGB) of two equally sized RGBA images.
+// Mean and largest difference per channel (RGB) of two equally sized RGBA images, and the
+// share of pixels where a channel differs by more than 8.
 function compare(a, b) {
   assert.equal(a.width, b.width);
   assert.equal(a.height, b.height);
-  let sum = 0, largest = 0, count = 0;
-  for (let i = 0; i < a.data.length; i += 4)
+  let sum = 0, largest = 0, far = 0;
+  for (let i = 0; i < a.data.length; i += 4) {
+    let pixel = 0;
     for (let c = 0; c < 3; ++c) {
       const d = Math.abs(a.data[i + c] - b.data[i + c]);
       sum += d;
-      largest = Math.max(largest, d);
-      ++count;
+      pixel = Math.max(pixel, d);
     }
-  return {mean: sum / count, largest};
+    largest = Math.max(largest, pixel);
+    far += pixel > 8;
+  }
+  const pixels = a.data.length / 4;
+  return {mean: sum / (3 * pixels), largest, farShare: far / pixels};
 }
 
 describe('served without cross-origin isolation', () => {
@@ -111,8 +116,12 @@ describe('the show in the page', () => {
       const web = await page.evaluate(() => Array.from(Module.FS.readFile('/frame.png')));
       const difference = compare(await decodePng(page, web),
                                  await decodePng(page, readFileSync(join(folder, 'linux.png'))));
-      t.diagnostic(`mean difference ${difference.mean.toFixed(3)}, largest ${difference.largest}`);
-      assert.ok(difference.mean < 0.5, `mean difference ${difference.mean}`);
+      t.diagnostic(`mean difference ${difference.mean.toFixed(3)}, largest ${difference.largest}, ` +
+                   `${(100 * difference.farShare).toFixed(2)} % of pixels by more than 8`);
+      // SwiftShader and llvmpipe round many pixels one step apart (measured: mean 0.47 to
+      // 0.81 at 5, 15 and 30 s) and a few edge pixels far apart (0.10 to 0.17 % by more than 8).
+      assert.ok(difference.mean < 1.5, `mean difference ${difference.mean}`);
+      assert.ok(difference.farShare < 0.01, `${difference.farShare} of the pixels differ by more than 8`);
     } finally {
       rmSync(folder, {recursive: true, force: true});
     }
