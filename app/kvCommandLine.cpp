@@ -6,10 +6,12 @@
 
 namespace {
 
-bool ParseInt(const char* text, long low, long high, int32_t& value)
+// 64-bit parsing: `long` is 32 bits on Windows, where strtol would clamp a value out of
+// its range to the bound and let it pass.
+bool ParseInt(const char* text, long long low, long long high, int32_t& value)
 {
     char* end = nullptr;
-    const long parsed = std::strtol(text, &end, 10);
+    const long long parsed = std::strtoll(text, &end, 10);
     if (end == text || *end != '\0' || parsed < low || parsed > high)
         return false;
     value = int32_t(parsed);

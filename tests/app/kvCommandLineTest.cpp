@@ -56,6 +56,7 @@ const Case kvCases[] = {
     {kvDemoCommandLine, {"--mode", "0"}, -1, "", "mode 0 0x0 frames -1 capture - fps 60 seconds -1"},
     {kvDemoCommandLine, {"--frames", "ten"}, kvExitUsage, "bad value 'ten' for --frames", nullptr},
     {kvDemoCommandLine, {"--frames", "-1"}, kvExitUsage, "bad value '-1' for --frames", nullptr},
+    {kvDemoCommandLine, {"--frames", "4294967296"}, kvExitUsage, "bad value '4294967296' for --frames", nullptr},
     {kvDemoCommandLine, {"--bogus"}, kvExitUsage, "unknown argument '--bogus'", nullptr},
     {kvDemoCommandLine, {"show.kv"}, kvExitUsage, "unknown argument 'show.kv'", nullptr},
     // Capture.

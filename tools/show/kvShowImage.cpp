@@ -270,12 +270,6 @@ kvFileBytes kvEncodeTga(const kvImage& image, bool runLength)
             x += literal;
         }
     }
-    // Some readers refuse a file shorter than the raw pixels would be, however well the
-    // runs compress: zero bytes after the image (where a TGA may carry anything) keep the
-    // file at least that long.
-    const size_t raw = 18 + size_t(image.width) * size_t(image.height) * 4;
-    if (out.size() < raw)
-        out.resize(raw, 0);
     return out;
 }
 
