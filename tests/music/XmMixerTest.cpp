@@ -172,8 +172,8 @@ TEST_F(XmMixFixture, TargetIsReachedAfterExactlyOneRamp)
     EXPECT_FLOAT_EQ(out[0], 10000.0f);
 }
 
-// The design's arithmetic frame by frame: what every inner loop (whichever the processor
-// runs) must give to the bit.
+// The mixing arithmetic frame by frame, one interpolation and one volume step per frame:
+// what every inner loop (whichever the processor runs) must give to the bit.
 struct XmReferenceVoice {
     int64_t position;
     int64_t step;
@@ -194,7 +194,7 @@ struct XmReferenceVoice {
     }
 };
 
-TEST_F(XmMixFixture, InnerLoopsGiveTheDesignsArithmeticToTheBit)
+TEST_F(XmMixFixture, InnerLoopsGiveTheReferenceArithmeticToTheBit)
 {
     XmHandSample s(20000, XmLoopForward, 0, 20000);
     uint32_t noise = 12345;
