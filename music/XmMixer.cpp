@@ -415,7 +415,7 @@ bool XmSkipSilent(XmVoice& voice, int32_t frames)
 {
     const XmSample* sample = voice.sample;
     bool forwardLoop = sample->loopMode == XmLoopForward;
-    if (voice.direction != XmForward || voice.step == 0 || (!forwardLoop && sample->loopMode == XmLoopPingPong))
+    if (voice.direction != XmForward || voice.step == 0 || sample->loopMode == XmLoopPingPong)
         return false;
     int64_t loopStart = int64_t(sample->loopStart) << 32;
     int64_t loopEnd = XmLoopEnd(sample);
