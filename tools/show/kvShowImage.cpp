@@ -1,5 +1,7 @@
 #include "kvShowImage.h"
 
+#include "kvPixelFormat.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <csetjmp>
@@ -19,11 +21,6 @@ void PutU32(kvFileBytes& out, uint32_t value)
 {
     PutU16(out, value & 0xFFFF);
     PutU16(out, value >> 16);
-}
-
-constexpr uint32_t FourCc(char a, char b, char c, char d)
-{
-    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
 
 int MipLevels(int width, int height)
@@ -200,9 +197,10 @@ kvImage kvHalveImage(const kvImage& image)
 kvFileBytes kvEncodeDds(const kvImage& image, kvDxtKind kind)
 {
     const int levels = MipLevels(image.width, image.height);
-    const uint32_t blockBytes = kind == kvDxtKind::Dxt1 ? 8 : 16;
+    const uint32_t format = kind == kvDxtKind::Dxt1 ? kvFmtDXT1 : kvFmtDXT5;
+    const uint32_t blockBytes = uint32_t(kvFormatBlockBytes(format));
     kvFileBytes out;
-    PutDdsHeader(out, image, levels, kind == kvDxtKind::Dxt1 ? FourCc('D', 'X', 'T', '1') : FourCc('D', 'X', 'T', '5'),
+    PutDdsHeader(out, image, levels, format,
                  uint32_t(BlocksAcross(image.width) * BlocksAcross(image.height)) * blockBytes);
     kvImage level = image;
     for (int i = 0; i < levels; ++i) {
