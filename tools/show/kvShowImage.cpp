@@ -83,7 +83,7 @@ void From565(uint16_t c, int rgb[3])
     rgb[2] = (c & 31) * 255 / 31;
 }
 
-// The 4 x 4 block at (bx, by), edge pixels repeated where the level is smaller.
+// The 4 x 4 block at (bx, by), edge pixels repeated where it reaches past the level.
 void GatherBlock(const kvImage& image, int bx, int by, kvRgba block[16])
 {
     for (int y = 0; y < 4; ++y)
@@ -168,9 +168,11 @@ void PutAlphaBlock(kvFileBytes& out, const kvRgba block[16])
         out.push_back(uint8_t(indices >> (8 * i)));
 }
 
+// A partial block at the edge is a whole one (a 6-pixel side has 2), as the engine's
+// bitmaps count a level's blocks.
 int BlocksAcross(int side)
 {
-    return side / 4 > 1 ? side / 4 : 1;
+    return (side + 3) / 4;
 }
 
 } // namespace
