@@ -191,8 +191,7 @@ int kvDemo::ChooseDisplay()
         if (!anySize && (index < 0 || index >= int32_t(modes.size()))) {
             std::string valid;
             for (size_t i = 0; i < modes.size(); ++i)
-                valid += (i ? ", " : "") + std::to_string(i) + " = " + std::to_string(modes[i].width) + "x" +
-                         std::to_string(modes[i].height) + "x32";
+                valid += (i ? ", " : "") + std::to_string(i) + " = " + kvModeText(modes[i]);
             if (options.modeWidth > 0)
                 std::fprintf(stderr, "%s: no display mode %dx%d; the modes are %s\n", options.program,
                              int(options.modeWidth), int(options.modeHeight), valid.c_str());

@@ -225,7 +225,6 @@ GtkWidget* kvPushButton(const char* text, const char* name, GCallback handler, k
     return button;
 }
 
-
 // The window and its controls, placed and ordered as in the template.
 void kvBuildWindow(kvGtkSetupDialog* dialog)
 {
