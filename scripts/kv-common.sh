@@ -15,6 +15,22 @@ kv_missing_packages() {
   done < "$list"
 }
 
+# kv_step_done WHAT: says how long WHAT took, counted from the previous step (or from
+# kv_step_start, which a script may reset).
+kv_step_start=$SECONDS
+kv_step_done() {
+  echo "${0##*/}: $1 after $((SECONDS - kv_step_start)) s"
+  kv_step_start=$SECONDS
+}
+
+# kv_run_logged LOG COMMAND...: runs COMMAND with its output in LOG; on failure shows the
+# end of LOG and exits.
+kv_run_logged() {
+  local log=$1
+  shift
+  "$@" > "$log" 2>&1 || { tail -n 40 "$log" >&2; echo "${0##*/}: failed: $*" >&2; exit 1; }
+}
+
 # Several builds may share one machine: apt-get runs under one lock.
 kv_apt() {
   DEBIAN_FRONTEND=noninteractive flock /tmp/apt.lock apt-get "$@"

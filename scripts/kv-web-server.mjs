@@ -6,7 +6,7 @@
 // startServer and run it on a free port.
 import {createServer} from 'node:http';
 import {readFile} from 'node:fs/promises';
-import {extname, join, normalize, sep} from 'node:path';
+import {extname, join, normalize, resolve, sep} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 const types = {
@@ -20,8 +20,16 @@ const types = {
 
 // Serves ROOT; resolves to {url, close()} once listening.
 export function startServer({root, port = 0, isolated = true}) {
+  // Absolute and without a trailing separator, so that the containment test below holds.
+  root = resolve(root);
   const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    let path;
+    try {
+      path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    } catch {
+      response.writeHead(400).end();
+      return;
+    }
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
     if (file !== root && !file.startsWith(root + sep)) {
       response.writeHead(403).end();
@@ -63,7 +71,7 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
       console.log(usage);
       process.exit(0);
     } else if (!root && !args[i].startsWith('-'))
-      root = normalize(args[i]);
+      root = resolve(args[i]);
     else {
       console.error(`kv-web-server: bad argument '${args[i]}'\n${usage}`);
       process.exit(2);

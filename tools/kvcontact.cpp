@@ -8,8 +8,21 @@
 #include <cstring>
 #include <vector>
 
-
 namespace {
+
+// Columns and thumbnail widths up to this keep the sheet's width well inside an int.
+constexpr long long kvMostAcross = 4096;
+
+// A whole number from 1 to kvMostAcross, nothing after it.
+bool ReadCount(const char* text, int& value)
+{
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < 1 || parsed > kvMostAcross)
+        return false;
+    value = int(parsed);
+    return true;
+}
 
 struct Picture {
     int width = 0, height = 0;
@@ -43,8 +56,8 @@ int main(int argc, char** argv)
         std::printf("usage: kvcontact OUT.png COLUMNS WIDTH IN.png...\n");
         return 0;
     }
-    const int columns = argc >= 5 ? std::atoi(argv[2]) : 0, width = argc >= 5 ? std::atoi(argv[3]) : 0;
-    if (columns <= 0 || width <= 0) {
+    int columns = 0, width = 0;
+    if (argc < 5 || !ReadCount(argv[2], columns) || !ReadCount(argv[3], width)) {
         std::fprintf(stderr, "usage: kvcontact OUT.png COLUMNS WIDTH IN.png...\n");
         return 2;
     }

@@ -112,11 +112,6 @@ int32_t kvcBitmap::LevelRows(int32_t level) const
     return kvFormatBlockBytes(format) ? kvBlocksOf(height, level) : kvLevelSide(height, level);
 }
 
-int32_t kvcBitmap::LevelPitch(int32_t level) const
-{
-    return kvFormatBlockBytes(format) ? LevelSize(level) : LevelRowBytes(level);
-}
-
 int32_t kvcBitmap::LevelSize(int32_t level) const
 {
     return LevelRowBytes(level) * LevelRows(level);

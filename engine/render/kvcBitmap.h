@@ -42,8 +42,6 @@ public:
     int32_t DecodeImage();
     // The first byte of a level (decoding first when needed), or null.
     uint8_t* LevelData(int32_t level);
-    // Bytes of one row of a level; for DXT formats the bytes of the whole level.
-    int32_t LevelPitch(int32_t level) const;
     int32_t LevelSize(int32_t level) const;
     // Rows of a level as stored: rows of pixels, or for DXT formats rows of 4x4 blocks
     // (ceil(side / 4): a partial block still takes a whole one), and the bytes of one.

@@ -1,5 +1,7 @@
 #include "kvShowImage.h"
 
+#include "kvPixelFormat.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <csetjmp>
@@ -19,11 +21,6 @@ void PutU32(kvFileBytes& out, uint32_t value)
 {
     PutU16(out, value & 0xFFFF);
     PutU16(out, value >> 16);
-}
-
-constexpr uint32_t FourCc(char a, char b, char c, char d)
-{
-    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
 
 int MipLevels(int width, int height)
@@ -86,7 +83,7 @@ void From565(uint16_t c, int rgb[3])
     rgb[2] = (c & 31) * 255 / 31;
 }
 
-// The 4 x 4 block at (bx, by), edge pixels repeated where the level is smaller.
+// The 4 x 4 block at (bx, by), edge pixels repeated where it reaches past the level.
 void GatherBlock(const kvImage& image, int bx, int by, kvRgba block[16])
 {
     for (int y = 0; y < 4; ++y)
@@ -171,9 +168,11 @@ void PutAlphaBlock(kvFileBytes& out, const kvRgba block[16])
         out.push_back(uint8_t(indices >> (8 * i)));
 }
 
+// A partial block at the edge is a whole one (a 6-pixel side has 2), as the engine's
+// bitmaps count a level's blocks.
 int BlocksAcross(int side)
 {
-    return side / 4 > 1 ? side / 4 : 1;
+    return (side + 3) / 4;
 }
 
 } // namespace
@@ -200,9 +199,10 @@ kvImage kvHalveImage(const kvImage& image)
 kvFileBytes kvEncodeDds(const kvImage& image, kvDxtKind kind)
 {
     const int levels = MipLevels(image.width, image.height);
-    const uint32_t blockBytes = kind == kvDxtKind::Dxt1 ? 8 : 16;
+    const uint32_t format = kind == kvDxtKind::Dxt1 ? kvFmtDXT1 : kvFmtDXT5;
+    const uint32_t blockBytes = uint32_t(kvFormatBlockBytes(format));
     kvFileBytes out;
-    PutDdsHeader(out, image, levels, kind == kvDxtKind::Dxt1 ? FourCc('D', 'X', 'T', '1') : FourCc('D', 'X', 'T', '5'),
+    PutDdsHeader(out, image, levels, format,
                  uint32_t(BlocksAcross(image.width) * BlocksAcross(image.height)) * blockBytes);
     kvImage level = image;
     for (int i = 0; i < levels; ++i) {

@@ -31,9 +31,6 @@ namespace {
 
 // Direct3D blend values the materials store.
 constexpr uint32_t kvBlendOne = 2, kvBlendSrcAlpha = 5, kvBlendInvSrcAlpha = 6;
-constexpr uint32_t kvObjectVisible = 0x01;
-constexpr uint32_t kvFrameBlendBilinear = 0x01 | 0x20;
-constexpr uint32_t kvFrameRightCentred = 0x02 | 0x18;
 
 // The song's sections, by their place in the arrangement.
 enum kvSection : size_t {
@@ -202,7 +199,6 @@ kvcMaterialStandard* Translucent(kvcMaterialStandard* material)
 kvcObject* kvShowBuilder::Object(const char* name, kvcNode* parent, kvcMesh* mesh, kvcMaterial* material)
 {
     auto* object = kvAddNodeOf<kvcObject>(kvClassObject, name, parent);
-    object->flags = kvObjectVisible;
     object->SetMesh(mesh);
     object->AddMaterial(material);
     return object;
@@ -748,7 +744,6 @@ void kvShowBuilder::AddLines()
 {
     // A wire cage of meridians and parallels around the drop, spinning up in the build.
     auto* cage = kvAddNodeOf<kvcLines>(kvClassLines, "CAGE", scene);
-    cage->flags = kvObjectVisible;
     std::vector<kvLineSegment> segments;
     constexpr int meridians = 16, steps = 24;
     const uint32_t cyan = Packed(0.25f, 0.75f, 1, 1), pale = Packed(0.15f, 0.4f, 0.7f, 1);
@@ -784,7 +779,6 @@ void kvShowBuilder::AddLines()
 
     // Beams from every tower top to the drop, riding the climax.
     auto* beams = kvAddNodeOf<kvcLines>(kvClassLines, "BEAMS", scene);
-    beams->flags = kvObjectVisible;
     segments.clear();
     const kvVec3 heart = {0, kvDropHeight + 28, 0};
     for (size_t i = 0; i < towerTops.size(); ++i) {
@@ -811,7 +805,7 @@ void kvShowBuilder::AddSignature()
     auto* frame = static_cast<kvcFrameText*>(CreateObject(kvClassFrameText));
     frame->SetName("SIGNATURE");
     frame->SetFont(fontTexture);
-    frame->flags = kvFrameBlendBilinear | kvFrameRightCentred;
+    frame->flags = kvFrameBlend | kvFrameBilinear | kvFrameAlignRight | kvFrameAlignCentreV;
     // In the lower letterbox bar, over the overlay picture (depth 0).
     frame->bounds = {0.975f, 0.958f, 0.5f, 1, 1, 0};
     const int32_t line = frame->AddLine();
@@ -882,7 +876,6 @@ kvcScene* kvShowBuilder::Build()
         char name[32];
         std::snprintf(name, sizeof name, "TENTACLE %zu", n + 1);
         auto* s = kvAddNodeOf<kvcSkin>(kvClassSkin, name, scene);
-        s->flags = kvObjectVisible;
         s->SetMesh(tentacle);
         s->AddMaterial(skin);
         for (kvcNode* bone : tentacleBones[n])
