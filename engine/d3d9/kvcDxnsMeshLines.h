@@ -24,8 +24,10 @@ public:
     // Render side: unlit, no depth writes, no blending, no texture, the line buffer.
     void SetupLineDraw(IDirect3DDevice9* device) const;
     // A recorded block of every setting SetupLineDraw makes: a line draw captures it
-    // before and applies it after, so the device is left as it was without copying its
-    // whole state. One per device, made with it; null on failure. Main thread.
+    // before and applies it after, so every state the draw changes is back afterwards
+    // without copying the device's whole state. The world transform the line object sets
+    // is not in it: every drawable sets its own before it draws. One per device, made with
+    // it; null on failure. Main thread.
     static IDirect3DStateBlock9* RecordLineStates(IDirect3DDevice9* device);
 
     IDirect3DVertexBuffer9* vertexBuffer = nullptr; // owned
