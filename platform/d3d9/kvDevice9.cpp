@@ -132,6 +132,8 @@ kvDevice9::~kvDevice9()
     PutIndices(nullptr);
     for (DWORD i = 0; i < kvSamplers; ++i)
         PutTexture(i, nullptr);
+    if (target)
+        target->texture->ReleaseBind();
     delete backBuffer;
     if (context && kvGlAcquire(context)) {
         FlushDeletes();
@@ -168,22 +170,14 @@ HRESULT kvDevice9::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE,
     return GetRenderTarget(0, surface);
 }
 
-HRESULT kvDevice9::GetRenderTarget(DWORD index, IDirect3DSurface9** surface)
-{
-    if (index != 0 || !surface)
-        return D3DERR_INVALIDCALL;
-    AddRef();
-    *surface = backBuffer;
-    return D3D_OK;
-}
-
 HRESULT kvDevice9::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                  IDirect3DTexture9** texture, HANDLE*)
 {
     const kvFormatInfo* info = kvFindTextureFormat(format);
     if (!texture || !info || width == 0 || height == 0 || width > 8192 || height > 8192 ||
         levels > kvFullChainLevels(width, height) || ((usage & D3DUSAGE_AUTOGENMIPMAP) && levels > 1) ||
-        ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT))
+        ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || levels > 1 || info->bytesPerPixel != 4 ||
+                                              info->blockBytes)))
         return D3DERR_INVALIDCALL;
     *texture = new (std::nothrow) kvTexture9(this, width, height, levels, usage, info, pool);
     return *texture ? D3D_OK : E_OUTOFMEMORY;
@@ -378,8 +372,8 @@ HRESULT kvDevice9::GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix)
 HRESULT kvDevice9::SetViewport(const D3DVIEWPORT9* viewport)
 {
     if (!viewport || viewport->Width == 0 || viewport->Height == 0 ||
-        uint64_t(viewport->X) + viewport->Width > params.BackBufferWidth ||
-        uint64_t(viewport->Y) + viewport->Height > params.BackBufferHeight)
+        uint64_t(viewport->X) + viewport->Width > targetWidth ||
+        uint64_t(viewport->Y) + viewport->Height > targetHeight)
         return D3DERR_INVALIDCALL;
     if (recording)
         recording->Record(kvSbKind::Viewport, 0, 0, 0, viewport, sizeof *viewport);

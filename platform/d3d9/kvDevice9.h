@@ -51,7 +51,14 @@ struct kvD3D9State {
     kvTexture9* texture[kvSamplers]; // bound
 };
 
-enum class kvGlObject { Buffer, VertexArray, Texture };
+enum class kvGlObject { Buffer, VertexArray, Texture, Framebuffer };
+
+// Multisampling as Direct3D 9 names it: a type of 2 to 16 samples has one quality level;
+// the non-maskable type has one level per sample count the GL offers (level q draws with
+// 2 << q samples). Plain values: any thread.
+DWORD kvMultiSampleQualityLevels(D3DMULTISAMPLE_TYPE type, int maxSamples);
+// Samples per pixel of a type and quality, 0 for none, -1 when the GL cannot give them.
+int kvMultiSampleCount(D3DMULTISAMPLE_TYPE type, DWORD quality, int maxSamples);
 
 // The counters behind kvGetD3D9Stats, shared by every device.
 struct kvStatCounters {
@@ -80,6 +87,9 @@ public:
     HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                         IDirect3DSurface9** surface, HANDLE* sharedHandle) override;
     HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                        const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
@@ -168,6 +178,15 @@ private:
     bool PrepareDraw(const struct kvFvfLayout& layout);
     void ReadBackBuffer(uint8_t* out, int pitch);
 
+    // Render targets and multisampling (kvDevice9Targets.cpp), render side: the framebuffer
+    // that draws go to is bound lazily after a target change or a blit; a render-target
+    // texture gets its framebuffer on first use; a multisampled back buffer is resolved into
+    // a single-sampled one before it is shown, read or copied.
+    bool CreateBackBuffer(int width, int height);
+    void BindTarget();
+    uint32_t TargetFramebuffer(kvSurface9* surface);
+    uint32_t ResolvedBackBuffer();
+
     std::atomic<ULONG> refs{1};
     IDirect3D9* direct3d = nullptr; // counted
     HWND window = nullptr;          // plain back-pointer: the caller owns the window
@@ -181,6 +200,11 @@ private:
     // GL objects (render side).
     uint32_t framebuffer = 0, colorBuffer = 0, depthBuffer = 0;
     bool hasStencil = false;
+    int samples = 0; // of the back buffer, 0 when it is single-sampled
+    uint32_t resolveFramebuffer = 0, resolveBuffer = 0; // the resolved back buffer (multisampled only)
+    kvSurface9* target = nullptr; // the current render target: the back buffer or a target texture's level (bound)
+    UINT targetWidth = 0, targetHeight = 0;
+    bool targetDirty = true; // the bound GL framebuffer may not be the target's
     uint32_t upVao = 0, upBuffer = 0, upBufferSize = 0;
     uint32_t paletteBuffers[2] = {0, 0};
     kvFfCache programs;

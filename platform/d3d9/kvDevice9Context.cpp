@@ -9,20 +9,6 @@
 
 #include <cstdlib>
 
-namespace {
-
-GLenum DepthFormat(D3DFORMAT format)
-{
-    switch (format) {
-    case D3DFMT_D16: return GL_DEPTH_COMPONENT16;
-    case D3DFMT_D24X8: return GL_DEPTH_COMPONENT24;
-    case D3DFMT_D32: return GL_DEPTH_COMPONENT32;
-    default: return GL_DEPTH24_STENCIL8;
-    }
-}
-
-} // namespace
-
 bool kvDevice9::Init(IDirect3D9* d3d, HWND focus, DWORD flags, const D3DPRESENT_PARAMETERS& p)
 {
     direct3d = d3d;
@@ -52,24 +38,7 @@ bool kvDevice9::Init(IDirect3D9* d3d, HWND focus, DWORD flags, const D3DPRESENT_
     if (!context)
         return false;
     inBatch = true;
-    const GLsizei w = GLsizei(params.BackBufferWidth), h = GLsizei(params.BackBufferHeight);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glGenRenderbuffers(1, &colorBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-    // X8R8G8B8 has no alpha to blend with: destination alpha reads as 1.
-    glRenderbufferStorage(GL_RENDERBUFFER, params.BackBufferFormat == D3DFMT_A8R8G8B8 ? GL_RGBA8 : GL_RGB8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
-    if (params.EnableAutoDepthStencil) {
-        const GLenum depth = DepthFormat(params.AutoDepthStencilFormat);
-        glGenRenderbuffers(1, &depthBuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, depth, w, h);
-        hasStencil = depth == GL_DEPTH24_STENCIL8;
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, depth == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                  GL_RENDERBUFFER, depthBuffer);
-    }
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (!CreateBackBuffer(int(params.BackBufferWidth), int(params.BackBufferHeight))) {
         EndBatch();
         return false;
     }
@@ -99,6 +68,10 @@ void kvDevice9::DestroyGlObjects()
     glDeleteRenderbuffers(1, &colorBuffer);
     if (depthBuffer)
         glDeleteRenderbuffers(1, &depthBuffer);
+    if (resolveFramebuffer) {
+        glDeleteFramebuffers(1, &resolveFramebuffer);
+        glDeleteRenderbuffers(1, &resolveBuffer);
+    }
     glDeleteVertexArrays(1, &upVao);
     glDeleteBuffers(1, &upBuffer);
     glDeleteBuffers(2, paletteBuffers);
@@ -112,7 +85,8 @@ bool kvDevice9::BeginBatch()
         return false;
     inBatch = true;
     FlushDeletes();
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    targetDirty = true;
+    BindTarget();
     return true;
 }
 
@@ -131,6 +105,8 @@ void kvDevice9::FlushDeletes()
             glDeleteBuffers(1, &id);
         else if (kind == kvGlObject::VertexArray)
             glDeleteVertexArrays(1, &id);
+        else if (kind == kvGlObject::Framebuffer)
+            glDeleteFramebuffers(1, &id);
         else
             glDeleteTextures(1, &id);
         if (id == boundVao)

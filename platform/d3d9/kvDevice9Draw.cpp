@@ -39,6 +39,7 @@ GLenum PrimitiveMode(D3DPRIMITIVETYPE type, UINT count, UINT* vertices)
 bool kvDevice9::PrepareDraw(const kvFvfLayout& layout)
 {
     const bool pretransformed = layout.position == kvPositionKind::XyzRhw;
+    BindTarget();
     if (keyDirty || !program) {
         const kvFfKey next = kvFfKey::FromState(state, layout);
         const kvFfPackedKey packed = next.Pack();
@@ -147,6 +148,7 @@ HRESULT kvDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLO
         return D3DERR_INVALIDCALL;
     if (!BeginBatch())
         return D3DERR_INVALIDCALL;
+    BindTarget();
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
         float c[4];
@@ -189,19 +191,28 @@ HRESULT kvDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLO
 
 void kvDevice9::ReadBackBuffer(uint8_t* out, int pitch)
 {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, ResolvedBackBuffer());
     kvGlReadArgb(GLsizei(params.BackBufferWidth), GLsizei(params.BackBufferHeight), out, pitch);
 }
 
 HRESULT kvDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destSurface)
 {
+    auto* source = static_cast<kvSurface9*>(renderTarget);
     auto* dest = static_cast<kvSurface9*>(destSurface);
-    if (renderTarget != backBuffer || !dest || dest->kind != kvSurface9::Kind::Plain ||
-        dest->width != params.BackBufferWidth || dest->height != params.BackBufferHeight)
+    const bool isTexture = source && source->kind == kvSurface9::Kind::Level &&
+                           (source->texture->usage & D3DUSAGE_RENDERTARGET);
+    if ((source != backBuffer && !isTexture) || !dest || dest->kind != kvSurface9::Kind::Plain ||
+        dest->width != source->width || dest->height != source->height)
         return D3DERR_INVALIDCALL;
     if (!BeginBatch())
         return D3DERR_INVALIDCALL;
-    ReadBackBuffer(dest->bytes.data(), int(dest->width) * 4);
+    if (isTexture) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, TargetFramebuffer(source));
+        kvGlReadArgb(GLsizei(dest->width), GLsizei(dest->height), dest->bytes.data(), int(dest->width) * 4);
+        targetDirty = true;
+    } else {
+        ReadBackBuffer(dest->bytes.data(), int(dest->width) * 4);
+    }
     EndBatch();
     return D3D_OK;
 }
@@ -219,18 +230,18 @@ HRESULT kvDevice9::Present(const RECT* source, const RECT*, HWND, const RGNDATA*
         src.bottom = std::clamp<LONG>(src.bottom, src.top, h);
         int dw = 0, dh = 0;
         kvGlDrawableSize(context, &dw, &dh);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, ResolvedBackBuffer());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
         // The framebuffer holds rows top first; the window's bottom row comes first.
         glBlitFramebuffer(src.left, src.top, src.right, src.bottom, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         kvGlSwap(context, params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        targetDirty = true;
         gl.valid = false;
     } else if (kvOffscreenHasSink()) {
         frame.resize(size_t(w) * h);
         ReadBackBuffer(reinterpret_cast<uint8_t*>(frame.data()), w * 4);
-        kvOffscreenDeliver(frame.data(), w, h, w * 4);
+            kvOffscreenDeliver(frame.data(), w, h, w * 4);
     }
     EndBatch();
     return D3D_OK;

@@ -57,7 +57,7 @@ void kvDevice9::SendUniforms(kvFfProgram& p, bool pretransformed)
     }
     if (p.seen[kvFfScreen] != versions[kvFfScreen]) {
         if (pretransformed)
-            glUniform4f(p.screen, 2.0f / float(params.BackBufferWidth), 2.0f / float(params.BackBufferHeight), 0, 0);
+            glUniform4f(p.screen, 2.0f / float(targetWidth), 2.0f / float(targetHeight), 0, 0);
         else
             glUniform4f(p.screen, 1.0f / float(state.viewport.Width), 1.0f / float(state.viewport.Height), 0, 0);
         p.seen[kvFfScreen] = versions[kvFfScreen];

@@ -77,6 +77,22 @@ public:
         return ok ? D3D_OK : D3DERR_NOTAVAILABLE;
     }
 
+    HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT format, BOOL,
+                                       D3DMULTISAMPLE_TYPE multiSample, DWORD* qualityLevels) override
+    {
+        if (adapter != 0 || type != D3DDEVTYPE_HAL)
+            return D3DERR_INVALIDCALL;
+        if (qualityLevels)
+            *qualityLevels = 0;
+        const bool renderable = format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8 || IsDepthFormat(format);
+        const DWORD levels = kvMultiSampleQualityLevels(multiSample, kvGlMaxSamples());
+        if (!renderable || levels == 0)
+            return D3DERR_NOTAVAILABLE;
+        if (qualityLevels)
+            *qualityLevels = levels;
+        return D3D_OK;
+    }
+
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override
     {
         if (adapter != 0 || type != D3DDEVTYPE_HAL || !caps)

@@ -5,6 +5,7 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -154,4 +155,22 @@ void kvGlSwap(kvGlContext* context, int interval)
         context->interval = interval;
     }
     SDL_GL_SwapWindow(context->window->sdl);
+}
+
+int kvGlMaxSamples()
+{
+    // Every context of the process runs on the same driver, so one answer holds for all.
+    static std::atomic<int> known{-1};
+    if (int samples = known.load(); samples >= 0)
+        return samples;
+    GLint samples = 0;
+    if (SDL_GL_GetCurrentContext() || eglGetCurrentContext() != EGL_NO_CONTEXT) {
+        glGetIntegerv(GL_MAX_SAMPLES, &samples);
+    } else if (EGLContext probe = kvCreateEglContext(); probe != EGL_NO_CONTEXT) {
+        glGetIntegerv(GL_MAX_SAMPLES, &samples);
+        eglMakeCurrent(kvEglDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(kvEglDisplay(), probe);
+    }
+    known.store(int(samples));
+    return int(samples);
 }

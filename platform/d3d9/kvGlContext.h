@@ -40,3 +40,6 @@ bool kvGlHasWindow(const kvGlContext* context);
 void kvGlDrawableSize(const kvGlContext* context, int* width, int* height);
 // Shows the default framebuffer of a window context; sets the swap interval first.
 void kvGlSwap(kvGlContext* context, int interval);
+// The most samples a multisampled framebuffer may have on this system's GL (0 when it has
+// none). Any thread; before a device exists it probes once with a context of its own.
+int kvGlMaxSamples();

@@ -73,3 +73,9 @@ void kvGlDrawableSize(const kvGlContext* context, int* width, int* height)
 void kvGlSwap(kvGlContext*, int)
 {
 }
+
+int kvGlMaxSamples()
+{
+    // WebGL2 promises at least 4 samples wherever it runs; more are not asked for on the web.
+    return 4;
+}

@@ -274,13 +274,16 @@ kvTexture9::kvTexture9(kvDevice9* owner, UINT w, UINT h, UINT levelCount, DWORD 
         levels.push_back({offset, pitch, rows, lw, lh, nullptr});
         offset += pitch * rows;
     }
-    bytes.resize(offset);
+    // A render target's pixels live only in GL.
+    if (!(usage & D3DUSAGE_RENDERTARGET))
+        bytes.resize(offset);
 }
 
 kvTexture9::~kvTexture9()
 {
     for (Level& level : levels)
         delete level.surface;
+    device->QueueGlDelete(kvGlObject::Framebuffer, framebuffer);
     device->QueueGlDelete(kvGlObject::Texture, glName);
 }
 
@@ -350,8 +353,26 @@ HRESULT kvTexture9::UnlockRect(UINT level)
     return level < levels.size() ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
+void kvTexture9::CreateTargetStorage()
+{
+    if (glName)
+        return;
+    glGenTextures(1, &glName);
+    glBindTexture(GL_TEXTURE_2D, glName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    kvGlSetMissingComponents(*format);
+    samplerKey = ~0ull;
+    dirty = false;
+}
+
 void kvTexture9::Upload()
 {
+    if (usage & D3DUSAGE_RENDERTARGET) {
+        CreateTargetStorage();
+        return;
+    }
     if (!glName) {
         glGenTextures(1, &glName);
         glBindTexture(GL_TEXTURE_2D, glName);

@@ -143,6 +143,8 @@ public:
 
     // Makes the GL texture current on unit 0 with the sampler states given. Render side only.
     void Use(const DWORD* sampler);
+    // A render-target texture's GL storage, made once (its pixels come from drawing). Render side.
+    void CreateTargetStorage();
 
     struct Level {
         uint32_t offset, pitch, rows, width, height;
@@ -155,6 +157,7 @@ public:
     std::vector<Level> levels; // one entry for an automatically generated chain
     std::vector<uint8_t> bytes;
     uint32_t glName = 0;
+    uint32_t framebuffer = 0; // render targets: drawn through this (render side)
     bool dirty = true;
     uint64_t samplerKey = ~0ull; // sampler states last given to the GL texture
 
