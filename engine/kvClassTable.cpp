@@ -28,6 +28,8 @@
 #include "kvcNode.h"
 #include "kvcObject.h"
 #include "kvcPosRotScl.h"
+#include "kvcPostFeedback.h"
+#include "kvcPostGlow.h"
 #include "kvcPostProcess.h"
 #include "kvcRenderable.h"
 #include "kvcScene.h"
@@ -89,6 +91,8 @@ static kvcClassInfo* const kvClassRecords[] = {
     &kvcTextureFont::Class,
     &kvcFrameText::Class,
     &kvcTextureRender::Class,
+    &kvcPostGlow::Class,
+    &kvcPostFeedback::Class,
 
     &kvcWin32File::Class,
     &kvcWin32Timer::Class,

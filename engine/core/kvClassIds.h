@@ -55,6 +55,8 @@ enum kvClassId : uint32_t {
     kvClassKeysPoint3f = 44,
     kvClassKeysQuat = 45,
     kvClassTextureRender = 46,
+    kvClassPostGlow = 47,
+    kvClassPostFeedback = 48,
 
     kvClassWin32File = 0x1000000,
     kvClassWin32Timer = 0x1000001,
@@ -75,4 +77,6 @@ enum kvClassId : uint32_t {
     kvClassDxnsMeshLines = 0x200000D,
     kvClassDxnsLines = 0x200000E,
     kvClassDxnsTextureRender = 0x200000F,
+    kvClassDxnsPostGlow = 0x2000010,
+    kvClassDxnsPostFeedback = 0x2000011,
 };

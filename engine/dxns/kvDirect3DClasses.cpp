@@ -16,6 +16,8 @@
 #include "kvcDxnsTexture.h"
 #include "kvcDxnsTextureFont.h"
 #include "kvcDxnsTextureRender.h"
+#include "kvcDxnsPostFeedback.h"
+#include "kvcDxnsPostGlow.h"
 
 #include <iterator>
 
@@ -37,6 +39,8 @@ static kvcClassInfo* const kvDirect3DRecords[] = {
     &kvcDxnsMeshLines::Class,
     &kvcDxnsLines::Class,
     &kvcDxnsTextureRender::Class,
+    &kvcDxnsPostGlow::Class,
+    &kvcDxnsPostFeedback::Class,
 };
 
 int RegisterDirect3DClasses(const kvDisplaySettings& settings)

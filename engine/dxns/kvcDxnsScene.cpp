@@ -3,6 +3,7 @@
 #include "kvDxnsDevice.h"
 #include "kvcCamera.h"
 #include "kvcFrame.h"
+#include "kvcPostProcess.h"
 
 static const kvcClassInfo* const kvDxnsSceneBases[] = {&kvcScene::Class};
 kvcClassInfo kvcDxnsScene::Class = {kvClassDxnsScene, 1, kvDxnsSceneBases, "DxnsScene", kvCreate<kvcDxnsScene>,
@@ -23,6 +24,8 @@ void kvcDxnsScene::DrawScene()
     if (DWORD clear = kvClearFlags(drawnFlags))
         device->Clear(0, nullptr, clear, background, 1.0f, 0);
     device->SetRenderState(D3DRS_AMBIENT, kvPackColor(drawnAmbient));
+    for (kvcPostProcess* post : drawnPosts)
+        post->BeginPass();
     for (kvcCamera* camera : drawnCameras) {
         camera->SetupCamera(background);
         device->BeginScene();
@@ -30,6 +33,13 @@ void kvcDxnsScene::DrawScene()
         if (drawnFrames.Count() > 0)
             DrawFrames(device);
         device->EndScene();
+        gfx->SetViewportRect(gfx->deviceRect);
+    }
+    // The passes run over the finished image, in list order; each leaves the back buffer
+    // as the target and the scene's default states.
+    if (drawnPosts.Count() > 0) {
+        for (kvcPostProcess* post : drawnPosts)
+            post->EndPass();
         gfx->SetViewportRect(gfx->deviceRect);
     }
     kvcScene::DrawScene();

@@ -24,6 +24,7 @@ kvcScene::~kvcScene()
     subScenes.Clear();
     drawnCameras.Clear();
     drawnFrames.Clear();
+    drawnPosts.Clear();
 }
 
 kvcClassInfo* kvcScene::GetClass() const
@@ -187,6 +188,9 @@ void kvcScene::PrepareRender()
     for (kvcFrame* frame : drawnFrames)
         frame->PrepareRender();
     SortByDepth(drawnFrames);
+    CopyReferenceList(drawnPosts, postProcesses);
+    for (kvcPostProcess* post : drawnPosts)
+        post->PrepareRender();
     for (kvcScene* sub : subScenes)
         sub->PrepareRender();
 }

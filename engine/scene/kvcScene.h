@@ -61,6 +61,7 @@ public:
     // The render copy, rebuilt by PrepareRender and read by the render side.
     kvRefArray<kvcCamera> drawnCameras;
     kvRefArray<kvcFrame> drawnFrames; // ascending depth
+    kvRefArray<kvcPostProcess> drawnPosts; // in list order
 
 protected:
     // The cameras and sub-scenes, then the sector's references.

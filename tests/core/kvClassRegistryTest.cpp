@@ -109,7 +109,7 @@ TEST_F(Registry, EveryRegisteredClassHasItsIdNameBasesAndCreatability)
 
 TEST_F(Registry, IdsWithoutARecordCreateNothing)
 {
-    const uint32_t ids[] = {40, 47, 0xFFFFFF, 0x1000002, 0x2000000, 0x200000F, 0x3000000, 0xFF000000};
+    const uint32_t ids[] = {40, 49, 0xFFFFFF, 0x1000002, 0x2000000, 0x200000F, 0x3000000, 0xFF000000};
     for (uint32_t id : ids) {
         EXPECT_EQ(kvFindClass(id), nullptr) << id;
         EXPECT_EQ(CreateObject(id), nullptr) << id;

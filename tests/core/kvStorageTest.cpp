@@ -396,7 +396,7 @@ TEST_F(Storage, BadContainersLoadNothingAndFreeWhatTheyMade)
         {"huge count", patched(8, 0x7FFFFFFF)},
         {"index outside the table", patched(16, 2)},
         {"index repeated", patched(16, 0)},
-        {"unknown class", patched(12, 47)},
+        {"unknown class", patched(12, 49)},
         {"abstract class", patched(12, kvClassBaseFile)},
         {"empty group 2 slot", patched(12, 0x2000000)},
         {"bad record tag", patched(28, MakeTag("KVTH"))},
