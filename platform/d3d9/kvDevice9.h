@@ -147,6 +147,9 @@ public:
     // Deletes a GL object on the next drawing call (any thread; objects die on either side).
     void QueueGlDelete(kvGlObject kind, uint32_t name);
 
+    // What the back buffer's description reports.
+    D3DMULTISAMPLE_TYPE BackBufferMultiSample() const { return samples > 0 ? D3DMULTISAMPLE_TYPE(samples) : D3DMULTISAMPLE_NONE; }
+
     kvD3D9State state;
     bool hasS3tc = false;
 

@@ -201,7 +201,9 @@ HRESULT kvDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3
     auto* dest = static_cast<kvSurface9*>(destSurface);
     const bool isTexture = source && source->kind == kvSurface9::Kind::Level &&
                            (source->texture->usage & D3DUSAGE_RENDERTARGET);
-    if ((source != backBuffer && !isTexture) || !dest || dest->kind != kvSurface9::Kind::Plain ||
+    // As in Direct3D, a multisampled back buffer is read through a copy (StretchRect) only.
+    if ((source != backBuffer && !isTexture) || (source == backBuffer && samples > 0) || !dest ||
+        dest->kind != kvSurface9::Kind::Plain ||
         dest->width != source->width || dest->height != source->height)
         return D3DERR_INVALIDCALL;
     if (!BeginBatch())

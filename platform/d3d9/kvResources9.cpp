@@ -235,7 +235,8 @@ HRESULT kvSurface9::GetDesc(D3DSURFACE_DESC* desc)
         return D3DERR_INVALIDCALL;
     D3DPOOL pool = kind == Kind::Level ? texture->pool : kind == Kind::Plain ? D3DPOOL_SYSTEMMEM : D3DPOOL_DEFAULT;
     DWORD usage = kind == Kind::BackBuffer ? DWORD(D3DUSAGE_RENDERTARGET) : kind == Kind::Level ? texture->usage : 0;
-    *desc = {format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0, width, height};
+    const D3DMULTISAMPLE_TYPE multiSample = kind == Kind::BackBuffer ? device->BackBufferMultiSample() : D3DMULTISAMPLE_NONE;
+    *desc = {format, D3DRTYPE_SURFACE, usage, pool, multiSample, 0, width, height};
     return D3D_OK;
 }
 

@@ -76,6 +76,8 @@ const ClassRow kvClassRows[] = {
     {44, "KeysPoint3f", {"Keys"}, true},
     {45, "KeysQuat", {"Keys"}, true},
     {46, "TextureRender", {"BaseTexture"}, true},
+    {47, "PostGlow", {"PostProcess"}, true},
+    {48, "PostFeedback", {"PostProcess"}, true},
     {0x1000000, "Win32File", {"BaseFile"}, true},
     {0x1000001, "Win32Timer", {"BaseTimer"}, true},
 };
