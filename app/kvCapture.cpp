@@ -29,7 +29,7 @@ bool kvCapture::Open(int32_t width, int32_t height)
         return false;
     // The song advances through the capture back end, which writes what it plays.
     kvWaveOutSelect(kvWaveOutBackend::Capture, writer->SoundPath().c_str());
-    readBack = std::make_unique<kvFrameReadBack>(*writer, width, height);
+    readBack = std::make_unique<kvFrameReadBack>(*writer, width, height, options.supersample);
     return true;
 }
 

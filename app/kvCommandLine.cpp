@@ -108,6 +108,17 @@ bool StoreSeconds(kvDemoOptions& options, const char* value)
     return true;
 }
 
+bool StoreAntiAlias(kvDemoOptions& options, const char* value)
+{
+    return ParseInt(value, 0, 8, options.antiAlias) && (options.antiAlias & (options.antiAlias - 1)) == 0 &&
+           options.antiAlias != 1;
+}
+
+bool StoreSupersample(kvDemoOptions& options, const char* value)
+{
+    return ParseInt(value, 1, 4, options.supersample);
+}
+
 bool StoreSnapshotOutput(kvDemoOptions& options, const char* word)
 {
     const size_t length = std::strlen(word);
@@ -137,6 +148,9 @@ const kvOption kvDemoOptionTable[] = {
      StoreCapture},
     {"--fps", "N", "frames per second of a capture (default 60)", StoreFps},
     {"--seconds", "S", "length of a capture (default: one pass of the song)", StoreSeconds},
+    {"--aa", "N", "multisampled anti-aliasing, 0, 2, 4 or 8 samples (default: 4 for a capture, else 0)",
+     StoreAntiAlias},
+    {"--supersample", "K", "a capture draws at K times its size (1-4) and filters down", StoreSupersample},
     kvStatsOption,
 };
 

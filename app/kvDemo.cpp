@@ -42,8 +42,12 @@ void kvDemo::ShowError(const char* text) const
 int kvDemo::ChooseDisplay()
 {
     const char* hint = options.offscreen ? "" : " (without a display, try --offscreen or --capture OUT)";
+    // Multisampling costs the real-time show frame rate on software rasterizers; a capture
+    // takes its time, so it asks for 4 samples unless told otherwise.
+    const int32_t antiAlias = options.antiAlias >= 0 ? options.antiAlias : options.capturePath ? 4 : 0;
     kvDisplaySettings settings = {kvDisplayFullScreen | kvDisplayWaitForRetrace, 0, 0,
-                                  D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, nullptr, kvCaption};
+                                  D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, nullptr, kvCaption,
+                                  antiAlias};
     if (options.capturePath) {
         // Offscreen in a window record of the capture's size, as fast as it draws.
         settings.flags = 0;
@@ -51,6 +55,8 @@ int kvDemo::ChooseDisplay()
         if (kvChooseCaptureSize(options, settings.width, settings.height) != 0 ||
             !capture->Open(settings.width, settings.height))
             return -1;
+        settings.width *= options.supersample;
+        settings.height *= options.supersample;
     } else {
         std::vector<kvModeSize> modes;
         if (!kvListDisplayModes(modes)) {

@@ -14,6 +14,8 @@ struct kvDemoOptions {
     const char* capturePath = nullptr; // capture the show to this file or folder
     int32_t captureFps = 60;
     double captureSeconds = -1; // length of the capture; -1: one pass of the song
+    int32_t antiAlias = -1;   // multisamples per pixel (0, 2, 4, 8); -1: 4 for a capture, none in real time
+    int32_t supersample = 1;  // a capture draws at this many times its size and filters down (1..4)
     bool sound = true;        // off: the song plays muted, so the timeline keeps its cuts
     bool windowed = false;    // a window of the mode's size instead of full screen
     bool offscreen = false;   // no display: draw offscreen (EGL surfaceless on Linux)

@@ -1,5 +1,6 @@
 #include "kvFrameReadBack.h"
 
+#include "kvBoxFilter.h"
 #include "kvCaptureWriter.h"
 
 #include <cstdint>
@@ -8,6 +9,10 @@ kvFrameReadBack::~kvFrameReadBack()
 {
     if (copy)
         copy->Release();
+    if (resolvedSurface)
+        resolvedSurface->Release();
+    if (resolved)
+        resolved->Release();
 }
 
 void kvFrameReadBack::Read(void* user, IDirect3DDevice9* device)
@@ -26,17 +31,37 @@ void kvFrameReadBack::Read(IDirect3DDevice9* device)
     }
     D3DSURFACE_DESC desc = {};
     target->GetDesc(&desc);
-    failed = desc.Width != UINT(width) || desc.Height != UINT(height);
+    failed = desc.Width != UINT(width * supersample) || desc.Height != UINT(height * supersample);
     if (!failed && !copy)
         failed = FAILED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_X8R8G8B8,
                                                             D3DPOOL_SYSTEMMEM, &copy, nullptr));
+    IDirect3DSurface9* source = failed ? nullptr : Resolve(device, target, desc);
     D3DLOCKED_RECT locked = {};
-    if (!failed)
-        failed = FAILED(device->GetRenderTargetData(target, copy)) ||
-                 FAILED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+    failed = !source || FAILED(device->GetRenderTargetData(source, copy)) ||
+             FAILED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY));
     target->Release();
     if (failed)
         return;
-    writer.WriteFrame(static_cast<const uint8_t*>(locked.pBits), size_t(locked.Pitch));
+    const auto* pixels = static_cast<const uint8_t*>(locked.pBits);
+    if (supersample > 1) {
+        reduced.resize(size_t(width) * size_t(height) * 4);
+        kvBoxReduce(pixels, size_t(locked.Pitch), supersample, width, height, reduced.data());
+        writer.WriteFrame(reduced.data(), size_t(width) * 4);
+    } else {
+        writer.WriteFrame(pixels, size_t(locked.Pitch));
+    }
     copy->UnlockRect();
+}
+
+IDirect3DSurface9* kvFrameReadBack::Resolve(IDirect3DDevice9* device, IDirect3DSurface9* target,
+                                            const D3DSURFACE_DESC& desc)
+{
+    if (desc.MultiSampleType == D3DMULTISAMPLE_NONE)
+        return target;
+    if (!resolved && (FAILED(device->CreateTexture(desc.Width, desc.Height, 1, D3DUSAGE_RENDERTARGET, desc.Format,
+                                                   D3DPOOL_DEFAULT, &resolved, nullptr)) ||
+                      FAILED(resolved->GetSurfaceLevel(0, &resolvedSurface))))
+        return nullptr;
+    return SUCCEEDED(device->StretchRect(target, nullptr, resolvedSurface, nullptr, D3DTEXF_NONE)) ? resolvedSurface
+                                                                                                    : nullptr;
 }

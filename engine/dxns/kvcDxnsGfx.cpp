@@ -86,6 +86,7 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
     behaviour = settings.behaviour;
     externalWindow = settings.window;
     title = settings.title;
+    multisample = settings.multisample;
     multiprocessor = kvPlatformProcessorCount() > 1;
 
     direct3d = Direct3DCreate9(D3D_SDK_VERSION);
@@ -136,6 +137,8 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
     backBufferWidth = int32_t(params.BackBufferWidth);
     backBufferHeight = int32_t(params.BackBufferHeight);
     params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    multisample = ChooseMultisample(params.BackBufferFormat, params.Windowed);
+    params.MultiSampleType = D3DMULTISAMPLE_TYPE(multisample);
     params.EnableAutoDepthStencil = TRUE;
     params.PresentationInterval =
         (flags & kvDisplayWaitForRetrace) ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
@@ -161,6 +164,15 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
     SetDefaultRenderStates();
     lineStateBlock = kvcDxnsMeshLines::RecordLineStates(device);
     return lineStateBlock ? 0 : 3;
+}
+
+int32_t kvcDxnsGfx::ChooseMultisample(D3DFORMAT format, BOOL windowed) const
+{
+    for (int32_t samples = multisample; samples >= 2; samples /= 2)
+        if (SUCCEEDED(direct3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, format, windowed,
+                                                           D3DMULTISAMPLE_TYPE(samples), nullptr)))
+            return samples;
+    return 0;
 }
 
 void kvcDxnsGfx::SetDefaultRenderStates()

@@ -25,6 +25,7 @@ struct kvDisplaySettings {
     int32_t behaviour;  // D3DCREATE_* flags
     HWND window;        // an external window, or null to create one
     const char* title;  // window title, or null for "kv"
+    int32_t multisample; // samples per pixel asked for (0, 2, 4, 8); fewer where the device has fewer
 };
 
 // Called on the render side with the device after each frame is drawn and before it is
@@ -74,6 +75,7 @@ public:
     IDirect3DStateBlock9* lineStateBlock = nullptr;
     int32_t backBufferWidth = 0;        // as created
     int32_t backBufferHeight = 0;
+    int32_t multisample = 0;            // asked for by the settings; as created after InitDevice
     // Set on the main thread while the render side is idle; called by the render side.
     kvFrameReader frameReader = nullptr;
     void* frameReaderUser = nullptr;
@@ -88,6 +90,9 @@ private:
     void WorkerLoop();
     void StopWorker();
     int ChooseDepthFormat(D3DFORMAT* format);
+    // The most samples up to the ones asked for that the device offers for this back
+    // buffer, halving from there (0: none).
+    int32_t ChooseMultisample(D3DFORMAT format, BOOL windowed) const;
     int FillQuadIndexBuffer();
     void DropWindow();
 

@@ -22,7 +22,7 @@ protected:
     {
         ASSERT_EQ(RegisterClasses(), 0);
         const kvDisplaySettings settings = {0, kvWidth, kvHeight, D3DCREATE_MIXED_VERTEXPROCESSING, nullptr,
-                                            "kv window test"};
+                                            "kv window test", 0};
         ASSERT_EQ(RegisterDirect3DClasses(settings), 0);
         scene = static_cast<kvcScene*>(CreateObject(kvClassScene));
         scene->AddRef();

@@ -49,7 +49,7 @@ protected:
 #endif
         kvSetOffscreenOutput(1, kvCaptureSink, &capture);
         ASSERT_EQ(RegisterClasses(), 0);
-        const kvDisplaySettings settings = {0, kvViewSize, kvViewSize, 0x84, nullptr, nullptr};
+        const kvDisplaySettings settings = {0, kvViewSize, kvViewSize, 0x84, nullptr, nullptr, 0};
         ASSERT_EQ(RegisterDirect3DClasses(settings), 0);
         gfx = static_cast<kvcDxnsGfx*>(kvCurrentGfx);
         device = gfx->device;

@@ -60,7 +60,7 @@ protected:
     }
     kvcDxnsGfx* Gfx() { return static_cast<kvcDxnsGfx*>(kvCurrentGfx); }
 
-    kvDisplaySettings settings = {0, 64, 48, 0x84, nullptr, "Quorvex Glimmerdrop"};
+    kvDisplaySettings settings = {0, 64, 48, 0x84, nullptr, "Quorvex Glimmerdrop", 0};
 };
 
 TEST_F(kvDxnsGfxTest, InitialisesTheDeviceWithItsDefaults)
