@@ -14,6 +14,7 @@
 #include "kvShowStats.h"
 #include "kvWaveOut.h"
 #include "kvcClock.h"
+#include "kvDxnsDevice.h"
 #include "kvcDxnsGfx.h"
 #include "kvcScene.h"
 #include "kvcStorage.h"
@@ -81,6 +82,7 @@ int kvDemo::ChooseDisplay()
                      int(settings.width), int(settings.height), hint);
         return -1;
     }
+    kvDxnsGfx()->pixelScale = options.capturePath ? options.supersample : 1;
     // Sound off: the song still plays, silently, so that its cuts still happen.
     if (!options.sound && !options.capturePath)
         XmSetMute();

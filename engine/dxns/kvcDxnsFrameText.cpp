@@ -49,7 +49,9 @@ void kvcDxnsFrameText::UpdateLine(const kvTextLine& line, const kvcTextureFont* 
         return;
     auto* vertices = static_cast<kvOverlayVertex*>(data);
     const int32_t quads = slot.quads;
-    const float s = line.size;
+    // Sizes are in pixels of the picture; a supersampled device draws more pixels for each.
+    const kvcDxnsGfx* gfx = kvDxnsGfx();
+    const float s = line.size * (gfx ? float(gfx->pixelScale) : 1.0f);
     if (changes & kvLineCharacters)
         for (int32_t k = 0; k < quads; ++k) {
             const kvGlyph& g = kvGlyphOf(font, line.characters[k]);

@@ -76,6 +76,9 @@ public:
     int32_t backBufferWidth = 0;        // as created
     int32_t backBufferHeight = 0;
     int32_t multisample = 0;            // asked for by the settings; as created after InitDevice
+    // Device pixels per pixel of the picture: text sizes, given in pixels, are drawn this
+    // many times larger (a capture drawn at a multiple of its size). Main thread, render side idle.
+    int32_t pixelScale = 1;
     // Set on the main thread while the render side is idle; called by the render side.
     kvFrameReader frameReader = nullptr;
     void* frameReaderUser = nullptr;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -317,6 +318,73 @@ TEST(kvCaptureVideo, WithoutFfmpegAVideoIsRefusedBeforeTheShow)
     kvProcessSetEnvironment("PATH", saved.c_str());
     EXPECT_NE(result, 0);
     EXPECT_FALSE(std::ifstream(TempPath("nowhere.mkv")).good());
+}
+
+} // namespace
+
+namespace {
+
+// One still of the show at the given frame, with the given anti-aliasing.
+kvPicture Still(const char* name, int32_t frames, int32_t antiAlias, int32_t supersample)
+{
+    const std::string still = TempPath(name);
+    kvDemoOptions options;
+    options.capturePath = still.c_str();
+    options.captureFps = kvFps;
+    options.frames = frames;
+    options.modeWidth = 320;
+    options.modeHeight = 180;
+    options.antiAlias = antiAlias;
+    options.supersample = supersample;
+    EXPECT_EQ(kvDemo::Run(options, kvEmbeddedShowData()), 0);
+    kvPicture picture;
+    EXPECT_TRUE(kvReadPng(still.c_str(), picture.width, picture.height, picture.rgba));
+    std::remove(still.c_str());
+    return picture;
+}
+
+// The largest difference of a colour value between a pixel and the pixels up to two away
+// (smoothing moves an edge's colours up to a pixel beyond it).
+int LocalContrast(const kvPicture& p, int x, int y)
+{
+    int most = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const int nx = std::clamp(x + dx, 0, p.width - 1), ny = std::clamp(y + dy, 0, p.height - 1);
+            for (int c = 0; c < 3; ++c)
+                most = std::max(most, std::abs(int(p.rgba[size_t(ny * p.width + nx) * 4 + size_t(c)]) -
+                                                int(p.rgba[size_t(y * p.width + x) * 4 + size_t(c)])));
+        }
+    return most;
+}
+
+TEST(kvCaptureSmoothing, ASupersampledStillDiffersFromAPlainOneAtEdges)
+{
+    const int32_t frame = 8 * kvFps; // the crystals, the sparks and the towers in view
+    const kvPicture plain = Still("plain.png", frame, 0, 1);
+    const kvPicture smooth = Still("super.png", frame, 0, 2);
+    ASSERT_EQ(plain.width, 320);
+    ASSERT_EQ(smooth.width, 320);
+    ASSERT_EQ(smooth.height, 180);
+    int changed = 0, changedInFlat = 0;
+    for (int y = 0; y < plain.height; ++y)
+        for (int x = 0; x < plain.width; ++x) {
+            int most = 0;
+            for (int c = 0; c < 3; ++c) {
+                const size_t i = size_t(y * plain.width + x) * 4 + size_t(c);
+                most = std::max(most, std::abs(int(plain.rgba[i]) - int(smooth.rgba[i])));
+            }
+            if (most <= 12)
+                continue;
+            ++changed;
+            changedInFlat += LocalContrast(plain, x, y) <= 12;
+        }
+    // Edges got smoother, and what changed lies on them; the texts keep their size (a
+    // mean difference this small leaves no room for moved or resized letters). Finer
+    // texture detail inside the sparks accounts for the few changes away from edges.
+    EXPECT_GT(changed, 500);
+    EXPECT_LT(changedInFlat, changed / 10) << changed << " changed";
+    EXPECT_LT(MeanDifference(plain, smooth), 4.0);
 }
 
 } // namespace
