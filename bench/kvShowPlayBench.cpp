@@ -1,16 +1,19 @@
 // Plays the whole embedded show offscreen at 1280 x 720 with a fixed step of 1/60 s (the
 // song held at its start, so the 1500 frames of the clock play through without cut or
 // fade) and reports the rate the device keeps and the main thread's share of each frame.
-//   kv_show_bench [--mode WxH] [--frames N]
+//   kv_show_bench [--mode WxH] [--frames N] [--aa N] [--no-post]
 // Frame time: from one frame's hand-over to the next. Main thread: advancing the timeline
 // and the hand-over itself (PrepareRender), not the wait for the render worker. Drawing:
 // the processor time of every other thread (the render worker and the rasteriser's), a
 // figure that does not depend on what else the machine is running. --frames N plays the
-// same 50 seconds in N larger steps.
+// same 50 seconds in N larger steps; --aa N draws with N samples a pixel; --no-post leaves
+// out the show's post-process passes (glow, trails).
 #include "kvD3D9.h"
 #include "kvD3D9Platform.h"
 #include "kvDemo.h"
 #include "kvcGfx.h"
+#include "kvcPostProcess.h"
+#include "kvcScene.h"
 
 #include <algorithm>
 #include <chrono>
@@ -54,6 +57,7 @@ int main(int argc, char** argv)
     options.modeWidth = 1280;
     options.modeHeight = 720;
     int frames = 3000; // 50 seconds at 60 frames a second: the clock's 1500 frames
+    bool post = true;
     for (int i = 1; i < argc; ++i) {
         const char* value = i + 1 < argc ? argv[i + 1] : "";
         if (std::strcmp(argv[i], "--mode") == 0 &&
@@ -62,8 +66,12 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "--frames") == 0 && std::atoi(value) > 1) {
             frames = std::atoi(value);
             ++i;
+        } else if (std::strcmp(argv[i], "--aa") == 0 && std::sscanf(value, "%d", &options.antiAlias) == 1) {
+            ++i;
+        } else if (std::strcmp(argv[i], "--no-post") == 0) {
+            post = false;
         } else {
-            std::fprintf(stderr, "usage: kv_show_bench [--mode WxH] [--frames N]\n");
+            std::fprintf(stderr, "usage: kv_show_bench [--mode WxH] [--frames N] [--aa N] [--no-post]\n");
             return 2;
         }
     }
@@ -74,6 +82,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kv_show_bench: the show could not be set up\n");
         return 1;
     }
+    if (!post)
+        demo.Scene()->postProcesses.PopAll(); // nothing has been drawn: the passes may go
     std::vector<double> frameTimes, mainTimes;
     // The first frame uploads every texture and builds the programs: left out of the figures.
     demo.Timeline().Advance(0, 0);
@@ -108,7 +118,8 @@ int main(int argc, char** argv)
     double mainSum = 0;
     for (double t : mainTimes)
         mainSum += t;
-    std::printf("show at %dx%d: %d frames\n", options.modeWidth, options.modeHeight, frames);
+    std::printf("show at %dx%d: %d frames, %d samples a pixel, %s\n", options.modeWidth, options.modeHeight, frames,
+                options.antiAlias > 0 ? options.antiAlias : 1, post ? "post-processing" : "no post-processing");
     std::printf("frame time: median %.2f ms (%.1f fps), 99th percentile %.2f ms, worst %.2f ms (%.1f fps)\n",
                 median, 1000 / median, slow, worst, 1000 / worst);
     std::printf("main thread per frame: median %.3f ms, mean %.3f ms, worst %.3f ms\n", Percentile(mainTimes, 0.5),

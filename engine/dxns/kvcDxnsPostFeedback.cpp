@@ -57,7 +57,7 @@ void kvcDxnsPostFeedback::EndPass()
         device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
         device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_MAX);
         // An enlargement shows the middle of the previous image over the whole view.
-        const float half = 0.5f / std::max(1.0f, kvClampFloat(zoom, 1, 4));
+        const float half = 0.5f / std::max(1.0f, kvClampFloat(drawnZoom, 1, 16));
         const DWORD level = DWORD(kvClampFloat(drawnStrength, 0, 1) * 255.0f);
         kvDrawPostQuad(device, view, 0.5f - half, 0.5f - half, 0.5f + half, 0.5f + half,
                        D3DCOLOR(0xFF000000u | level << 16 | level << 8 | level));

@@ -5,6 +5,7 @@
 #include "kvcStorage.h"
 
 #include <algorithm>
+#include <cmath>
 
 static const kvcClassInfo* const kvPostFeedbackBases[] = {&kvcPostProcess::Class};
 kvcClassInfo kvcPostFeedback::Class = {kvClassPostFeedback, 1, kvPostFeedbackBases, "PostFeedback",
@@ -84,5 +85,14 @@ float kvcPostFeedback::StrengthAt(float frame) const
 
 void kvcPostFeedback::PrepareRender()
 {
-    drawnStrength = StrengthAt(clock ? clock->currentFrame : 0);
+    const float frame = clock ? clock->currentFrame : 0;
+    // Sixtieths of a second since the last frame: one for a clockless pass, and one after
+    // a jump (a restart or a first frame), where the time between means nothing.
+    float steps = 1;
+    if (clock && lastFrame >= 0 && frame > lastFrame && frame - lastFrame < clock->framesPerSecond)
+        steps = (frame - lastFrame) * 60 / clock->framesPerSecond;
+    lastFrame = frame;
+    const float strength = StrengthAt(frame);
+    drawnStrength = strength > 0 ? std::pow(std::min(strength, 1.0f), steps) : 0;
+    drawnZoom = std::pow(std::clamp(zoom, 1.0f, 4.0f), steps);
 }

@@ -79,7 +79,7 @@ TEST_F(kvDxnsPostTest, FeedbackKeepsTheLastFrameFadedWhileItsClockIsInItsSpan)
     feedback->amount = 0.5f;
     feedback->zoom = 1;
     feedback->reduction = 1;
-    kvcClock* clock = kvMakeClock(0, 100, 30, kvClockHold, kvClockHold);
+    kvcClock* clock = kvMakeClock(0, 100, 60, kvClockHold, kvClockHold); // a frame is a sixtieth of a second
     kvAssignRef(feedback->clock, clock);
     feedback->from = 10;
     feedback->till = 20;

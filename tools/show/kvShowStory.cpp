@@ -15,6 +15,8 @@
 #include "kvcMaterialStandard.h"
 #include "kvcMultiAnim.h"
 #include "kvcObject.h"
+#include "kvcPostFeedback.h"
+#include "kvcPostGlow.h"
 #include "kvcPosRotScl.h"
 #include "kvcScene.h"
 #include "kvcSector.h"
@@ -110,6 +112,7 @@ private:
     void AddLights();
     void AddCameras();
     void AddLines();
+    void AddPostProcesses();
     void AddSignature();
     void AddMultiAnimation();
 
@@ -820,6 +823,27 @@ void kvShowBuilder::AddSignature()
     scene->frames.Append(frame);
 }
 
+// After the cameras: what is bright (the crystals, the drop, the sparks, the texts) glows;
+// in the climax the light leaves trails that spread outward.
+void kvShowBuilder::AddPostProcesses()
+{
+    auto* glow = static_cast<kvcPostGlow*>(CreateObject(kvClassPostGlow));
+    glow->threshold = 0.55f;
+    glow->strength = 2.2f;
+    glow->spread = 1.5f;
+    glow->reduction = 4;
+    scene->postProcesses.Append(glow);
+    auto* trails = static_cast<kvcPostFeedback*>(CreateObject(kvClassPostFeedback));
+    trails->amount = 0.72f;
+    trails->zoom = 1.012f;
+    trails->from = S(kvClimaxA);
+    trails->till = S(kvLastPhrase);
+    trails->ramp = 45;
+    trails->reduction = 2;
+    kvAssignRef(trails->clock, clock);
+    scene->postProcesses.Append(trails);
+}
+
 // Two clips over the first tentacle's bones: the sway it shows, and a coil kept beside it.
 void kvShowBuilder::AddMultiAnimation()
 {
@@ -891,6 +915,7 @@ kvcScene* kvShowBuilder::Build()
     AddLines();
     AddSignature();
     AddMultiAnimation();
+    AddPostProcesses();
     one->Release(), still->Release(), origin->Release();
     // Stored matrices hold the pose of the first frame.
     scene->UpdateTransforms();
