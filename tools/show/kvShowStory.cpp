@@ -831,7 +831,7 @@ void kvShowBuilder::AddPostProcesses()
     glow->threshold = 0.55f;
     glow->strength = 2.2f;
     glow->spread = 1.5f;
-    glow->reduction = 4;
+    glow->reduction = 8;
     scene->postProcesses.Append(glow);
     auto* trails = static_cast<kvcPostFeedback*>(CreateObject(kvClassPostFeedback));
     trails->amount = 0.72f;
