@@ -148,7 +148,7 @@ const kvOption kvDemoOptionTable[] = {
      StoreCapture},
     {"--fps", "N", "frames per second of a capture (default 60)", StoreFps},
     {"--seconds", "S", "length of a capture (default: one pass of the song)", StoreSeconds},
-    {"--aa", "N", "multisampled anti-aliasing, 0, 2, 4 or 8 samples (default: 4 for a capture, else 0)",
+    {"--aa", "N", "multisampled anti-aliasing, 0, 2, 4 or 8 samples (default 4 for a capture and the web page)",
      StoreAntiAlias},
     {"--supersample", "K", "a capture draws at K times its size (1-4) and filters down", StoreSupersample},
     kvStatsOption,

@@ -43,9 +43,11 @@ void kvDemo::ShowError(const char* text) const
 int kvDemo::ChooseDisplay()
 {
     const char* hint = options.offscreen ? "" : " (without a display, try --offscreen or --capture OUT)";
-    // Multisampling costs the real-time show frame rate on software rasterizers; a capture
-    // takes its time, so it asks for 4 samples unless told otherwise.
-    const int32_t antiAlias = options.antiAlias >= 0 ? options.antiAlias : options.capturePath ? 4 : 0;
+    // A capture takes its time, so it asks for 4 samples unless told otherwise; the
+    // real-time show as many as the platform affords.
+    const int32_t antiAlias = options.antiAlias >= 0 ? options.antiAlias
+                              : options.capturePath ? 4
+                                                    : kvRealTimeMultisample();
     kvDisplaySettings settings = {kvDisplayFullScreen | kvDisplayWaitForRetrace, 0, 0,
                                   D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, nullptr, kvCaption,
                                   antiAlias};

@@ -20,6 +20,11 @@ int kvGetDesktopRect(RECT* rect);
 // thread that created it can (a browser's WebGL context belongs to its canvas's thread).
 bool kvDeviceDrawsFromAnyThread();
 
+// Samples a pixel the real-time show asks for unless told otherwise: none where the
+// rasteriser is the processor's (Mesa's, which multisampling slows twofold), 4 on the web
+// page, whose browser draws on the graphics card where it has one.
+int kvRealTimeMultisample();
+
 // Receives each presented frame offscreen: rows top first, pixels 0xAARRGGBB.
 using kvFrameSink = void (*)(void* user, const uint32_t* pixels, int width, int height, int pitch);
 // With enabled set, windows are offscreen records and devices render without a display

@@ -122,3 +122,8 @@ bool kvDeviceDrawsFromAnyThread()
 {
     return true;
 }
+
+int kvRealTimeMultisample()
+{
+    return 0;
+}

@@ -69,3 +69,8 @@ bool kvDeviceDrawsFromAnyThread()
 {
     return false;
 }
+
+int kvRealTimeMultisample()
+{
+    return 4;
+}

@@ -80,3 +80,8 @@ bool kvDeviceDrawsFromAnyThread()
 {
     return true; // the device is created multithreaded
 }
+
+int kvRealTimeMultisample()
+{
+    return 0;
+}
