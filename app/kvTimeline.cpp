@@ -3,6 +3,7 @@
 #include "kvClassIds.h"
 #include "kvcCamera.h"
 #include "kvcClock.h"
+#include "kvcFrameText.h"
 #include "kvcScene.h"
 
 #include <algorithm>
@@ -22,6 +23,11 @@ void kvTimeline::Attach(kvcScene* attached, float aspectRatio)
 {
     scene = attached;
     previousPosition = 0;
+    texts.clear();
+    for (kvcFrame* frame : scene->frames)
+        if (auto* text = kvAs<kvcFrameText>(frame, kvClassFrameText))
+            for (int32_t line = 0; line < text->lines.count; ++line)
+                texts.push_back({text, line, text->lines[line].colour});
     camera1 = FindCamera(scene, "NEW CAMERA 1");
     camera2 = FindCamera(scene, "NEW CAMERA 2");
     for (kvcCamera* camera : {camera1, camera2})
@@ -33,6 +39,7 @@ void kvTimeline::Detach()
 {
     scene = nullptr;
     camera1 = camera2 = nullptr;
+    texts.clear();
 }
 
 void kvTimeline::Restart()
@@ -43,6 +50,21 @@ void kvTimeline::Restart()
     clock->WrapTime(clock->currentFrame);
     clock->elapsedSeconds = clock->currentFrame / clock->framesPerSecond;
     scene->ambient = {1, 1, 1, 1};
+    FadeTexts(1);
+}
+
+void kvTimeline::FadeTexts(float level)
+{
+    for (const kvTextColour& t : texts) {
+        uint32_t faded = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            faded |= uint32_t(float((t.colour >> shift) & 0xFF) * level + 0.5f) << shift;
+        kvTextLine& line = t.frame->lines[t.line];
+        if (line.colour != faded) {
+            line.colour = faded;
+            line.flags |= kvLineColour;
+        }
+    }
 }
 
 void kvTimeline::Advance(int position, float timeStep)
@@ -55,6 +77,7 @@ void kvTimeline::Advance(int position, float timeStep)
     if (position == kvFadePosition) {
         float level = std::max(scene->ambient.r - 2 * timeStep, 0.0f);
         scene->ambient.r = scene->ambient.g = scene->ambient.b = level;
+        FadeTexts(level);
     }
     kvcCamera* active = scene->clocks[0]->currentFrame < kvSecondCameraFrame ? camera1 : camera2;
     scene->cameras.PopAll();

@@ -4,7 +4,11 @@
 // fields of a scene it does not own (the demo holds the scene's reference).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 class kvcCamera;
+class kvcFrameText;
 class kvcScene;
 
 // The song position at which the show fades out, and the frame of the first clock from
@@ -26,6 +30,15 @@ public:
 
 private:
     void Restart();
+    // Text lines drawn over the picture are not lit: they fade with the light here.
+    void FadeTexts(float level);
+
+    struct kvTextColour {
+        kvcFrameText* frame; // not counted: one of the scene's frames
+        int32_t line;
+        uint32_t colour;     // as the show stores it, at full light
+    };
+    std::vector<kvTextColour> texts;
 
     kvcScene* scene = nullptr;    // not counted
     kvcCamera* camera1 = nullptr; // plain pointers into the scene

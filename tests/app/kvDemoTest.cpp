@@ -7,11 +7,13 @@
 #include "kvPlatform.h"
 #include "kvcCamera.h"
 #include "kvcClock.h"
+#include "kvcFrameText.h"
 #include "kvcScene.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -84,10 +86,21 @@ TEST_F(kvDemoTimeline, TheLastPositionFadesToBlackUntilTheNextCut)
     EXPECT_FLOAT_EQ(AmbientRed(), 0.5f);
     EXPECT_FLOAT_EQ(demo.Scene()->ambient.g, 0.5f);
     EXPECT_FLOAT_EQ(demo.Scene()->ambient.a, 1.0f);
+    // The signature in the lower bar is not lit: it fades with the light.
+    kvcFrameText* signature = nullptr;
+    for (kvcFrame* frame : demo.Scene()->frames)
+        if (frame->GetName() && std::strcmp(frame->GetName(), "SIGNATURE") == 0)
+            signature = kvAs<kvcFrameText>(frame, kvClassFrameText);
+    ASSERT_NE(signature, nullptr);
+    const uint32_t lit = 0x70B0B8D0;
+    EXPECT_EQ(signature->lines[0].colour, 0x38585C68u); // every component halved
     demo.Timeline().Advance(11, 1.0f);
     EXPECT_FLOAT_EQ(AmbientRed(), 0.0f);
+    EXPECT_EQ(signature->lines[0].colour, 0u);
+    EXPECT_TRUE(signature->lines[0].flags & kvLineColour);
     demo.Timeline().Advance(0, 0.0f);
     EXPECT_FLOAT_EQ(AmbientRed(), 1.0f);
+    EXPECT_EQ(signature->lines[0].colour, lit);
 }
 
 TEST_F(kvDemoTimeline, TheSecondCameraTakesOverAtFrame360)
