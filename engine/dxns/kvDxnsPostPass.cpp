@@ -2,11 +2,18 @@
 
 #include "kvDxnsDevice.h"
 #include "kvDxnsOverlay.h"
+#include "kvDxnsStats.h"
 #include "kvcDxnsTextureRender.h"
 
 #include <algorithm>
 
-kvcDxnsTextureRender* kvMakePostTarget(int32_t reduction)
+int32_t kvPostDivisor(int32_t reduction)
+{
+    kvcDxnsGfx* gfx = kvDxnsGfx();
+    return std::clamp(reduction, 1, 16) * std::clamp(gfx ? gfx->pixelScale : 1, 1, 4);
+}
+
+kvcDxnsTextureRender* kvMakePostTarget(int32_t divisor)
 {
     kvcDxnsGfx* gfx = kvDxnsGfx();
     if (!gfx || gfx->backBufferWidth <= 0 || gfx->backBufferHeight <= 0)
@@ -15,10 +22,9 @@ kvcDxnsTextureRender* kvMakePostTarget(int32_t reduction)
     if (!target)
         return nullptr;
     target->AddRef();
-    const int32_t divisor = std::clamp(reduction, 1, 16);
     target->format = kvFmtA8R8G8B8;
-    target->width = std::max(1, gfx->backBufferWidth / divisor);
-    target->height = std::max(1, gfx->backBufferHeight / divisor);
+    target->width = std::max(1, gfx->backBufferWidth / std::clamp(divisor, 1, 64));
+    target->height = std::max(1, gfx->backBufferHeight / std::clamp(divisor, 1, 64));
     if (target->CreateDeviceObjects(nullptr) != 0) {
         target->Release();
         return nullptr;
@@ -93,6 +99,7 @@ void kvDrawPostQuad(IDirect3DDevice9* device, const kvRect& p, float u0, float v
         {x1, y1, kvOverlayZ, 1, colour, u1, v1},
     };
     device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]);
+    kvDxnsCount(kvDxnsCounters.drawCalls);
 }
 
 kvRect kvTargetRect(const kvcDxnsTextureRender* target)

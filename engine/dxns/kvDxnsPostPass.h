@@ -11,10 +11,14 @@
 
 class kvcDxnsTextureRender;
 
-// A counted A8R8G8B8 render target of the back buffer's size divided by reduction
-// (limited to 1..16), its device objects created; null when the device cannot make it.
-// Main thread, render side idle.
-kvcDxnsTextureRender* kvMakePostTarget(int32_t reduction);
+// A counted A8R8G8B8 render target of the back buffer's size divided by divisor (limited
+// to 1..64), its device objects created; null when the device cannot make it. Main
+// thread, render side idle.
+kvcDxnsTextureRender* kvMakePostTarget(int32_t divisor);
+// The divisor that gives a pass's reduction (limited to 1..16) of the picture's size: a
+// device that draws several device pixels per picture pixel divides that much more, so
+// that a pass looks alike at any supersampling.
+int32_t kvPostDivisor(int32_t reduction);
 
 // The states every pass draws with: screen-space quads, no depth, lighting, culling or
 // blending, linear clamped sampling. kvEndPostStates puts back the defaults the scene's

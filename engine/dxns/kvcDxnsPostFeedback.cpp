@@ -24,7 +24,7 @@ int kvcDxnsPostFeedback::CreateDeviceObjects(kvcReference*)
 {
     if (history)
         return 0;
-    history = kvMakePostTarget(reduction);
+    history = kvMakePostTarget(kvPostDivisor(reduction));
     filled = false;
     return history ? 0 : -1;
 }

@@ -34,13 +34,26 @@ kvcClassInfo* kvcDxnsPostGlow::GetClass() const
     return &Class;
 }
 
+int32_t kvcDxnsPostGlow::Reduction() const
+{
+    int32_t power = 1;
+    while (power * 2 <= kvPostDivisor(reduction))
+        power *= 2;
+    return power;
+}
+
 int kvcDxnsPostGlow::CreateDeviceObjects(kvcReference*)
 {
     if (targets[0] && targets[1])
         return 0;
     ReleaseDeviceObjects(1);
+    const int32_t reduced = Reduction();
     for (kvcDxnsTextureRender*& target : targets)
-        if (!(target = kvMakePostTarget(reduction)))
+        if (!(target = kvMakePostTarget(reduced)))
+            return -1;
+    int step = 0;
+    for (int32_t half = 2; half < reduced; half *= 2, ++step)
+        if (!(halves[step] = kvMakePostTarget(half)))
             return -1;
     return 0;
 }
@@ -49,6 +62,8 @@ int kvcDxnsPostGlow::ReleaseDeviceObjects(int)
 {
     for (kvcDxnsTextureRender*& target : targets)
         kvReleaseRef(target);
+    for (kvcDxnsTextureRender*& half : halves)
+        kvReleaseRef(half);
     return 0;
 }
 
@@ -77,7 +92,17 @@ void kvcDxnsPostGlow::EndPass()
     kvcDxnsTextureRender* const b = targets[1];
     const kvRect view = gfx->deviceRect;
     const RECT source = kvWholePixels(view);
-    if (SUCCEEDED(device->StretchRect(back, &source, a->surface, nullptr, D3DTEXF_LINEAR))) {
+    bool copied = true;
+    IDirect3DSurface9* from = back;
+    const RECT* fromRect = &source;
+    for (kvcDxnsTextureRender* half : halves) {
+        if (!half)
+            break;
+        copied = copied && SUCCEEDED(device->StretchRect(from, fromRect, half->surface, nullptr, D3DTEXF_LINEAR));
+        from = half->surface;
+        fromRect = nullptr;
+    }
+    if (copied && SUCCEEDED(device->StretchRect(from, fromRect, a->surface, nullptr, D3DTEXF_LINEAR))) {
         device->BeginScene();
         kvBeginPostStates(device);
         // Bright pass: what lies above the threshold, the rest black.

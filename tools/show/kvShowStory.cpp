@@ -844,7 +844,9 @@ void kvShowBuilder::AddPostProcesses()
     scene->postProcesses.Append(trails);
 }
 
-// Two clips over the first tentacle's bones: the sway it shows, and a coil kept beside it.
+// Two clips over the first tentacle's bones: the sway it shows, and a slow coil on a
+// looping clock of its own, which the third tentacle plays (the engine does not apply
+// multi-animations itself, so the tentacle's controllers take the clip's tracks).
 void kvShowBuilder::AddMultiAnimation()
 {
     auto* moods = static_cast<kvcMultiAnim*>(CreateObject(kvClassMultiAnim));
@@ -860,7 +862,9 @@ void kvShowBuilder::AddMultiAnimation()
         moods->clips[sway].positionCursors.Add(0);
         moods->clips[sway].rotationCursors.Add(0);
     }
-    const int32_t coil = moods->AddClip(kvMakeClock(0, 120, 30, kvClockHold, kvClockLoop));
+    kvcClock* coilClock = kvMakeClock(0, 120, 30, kvClockHold, kvClockLoop);
+    scene->clocks.Append(coilClock); // advanced with the scene's own
+    const int32_t coil = moods->AddClip(coilClock);
     for (size_t b = 0; b < bones.size(); ++b) {
         auto* control = static_cast<kvcPosRotScl*>(bones[b]->GetController());
         moods->clips[coil].positions.Append(control->GetPosition());
@@ -871,6 +875,10 @@ void kvShowBuilder::AddMultiAnimation()
         moods->clips[coil].positionCursors.Add(0);
         moods->clips[coil].rotationCursors.Add(0);
     }
+    const std::vector<kvcNode*>& coiled = tentacleBones[2];
+    for (size_t b = 0; b < coiled.size() && b < bones.size(); ++b)
+        kvMakePosRotScl(coilClock, moods->clips[coil].positions[int32_t(b)], moods->clips[coil].rotations[int32_t(b)],
+                        one, coiled[b]);
     scene->links.Append(moods);
 }
 
