@@ -828,8 +828,8 @@ void kvShowBuilder::AddSignature()
 void kvShowBuilder::AddPostProcesses()
 {
     auto* glow = static_cast<kvcPostGlow*>(CreateObject(kvClassPostGlow));
-    glow->threshold = 0.55f;
-    glow->strength = 2.2f;
+    glow->threshold = 0.62f;
+    glow->strength = 1.6f;
     glow->spread = 1.5f;
     glow->reduction = 8;
     scene->postProcesses.Append(glow);
