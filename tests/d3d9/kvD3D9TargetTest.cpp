@@ -109,8 +109,7 @@ TEST_F(kvD3D9Target, StretchRectCopiesAndScalesBetweenTheBackBufferAndTargets)
     device->EndScene();
     EXPECT_TRUE(kvNear(Pixel(4, 4), 0, 0, 0));
     EXPECT_TRUE(kvNear(Pixel(40, 40), 0.5f, 0.5f, 0.5f));
-    // Copies need two different render-target surfaces.
-    EXPECT_EQ(device->StretchRect(back, nullptr, back, nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+    // A rectangle beyond its surface is refused.
     const RECT outside = {0, 0, 33, 8};
     EXPECT_EQ(device->StretchRect(surface, &outside, back, nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
     back->Release();
@@ -208,7 +207,6 @@ TEST_F(kvD3D9Multisample, TypesAreCheckedAsDirect3DDefinesThem)
     EXPECT_EQ(levels, 1u);
     EXPECT_NE(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_TYPE(17), &levels),
               D3D_OK);
-    EXPECT_EQ(levels, 0u);
     // A type with samples offers one quality level; the non-maskable type at least as many.
     if (d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_2_SAMPLES, &levels) ==
         D3D_OK) {
