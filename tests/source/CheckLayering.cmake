@@ -1,0 +1,65 @@
+# cmake -DROOT=<source tree> [-DSEED=<file>:<header>] -P CheckLayering.cmake
+# Fails when a source includes a header of a folder above its own. The folders are the
+# layers, bottom-up as listed; tests and benchmarks sit on top and may include anything.
+# SEED adds one include to one file, so that a test can show the check catches it.
+cmake_minimum_required(VERSION 3.25)
+set(layers platform engine/core engine/gfx engine/render engine/scene engine/dxns engine music app tools)
+# The one call up: the neutral device hands a frame to the scene and shares textures
+# through their virtual slots, so it needs their declarations but none of their code.
+set(allowed_up "engine/gfx:kvcScene.h" "engine/gfx:kvcBaseTexture.h")
+
+# The layer of a file: the deepest listed folder that holds it.
+function(layer_of path out)
+  set(found "")
+  set(rank -1)
+  foreach(layer IN LISTS layers)
+    string(LENGTH "${layer}/" length)
+    string(SUBSTRING "${path}" 0 ${length} head)
+    if(head STREQUAL "${layer}/" AND length GREATER rank)
+      set(found ${layer})
+      set(rank ${length})
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+set(sources "")
+foreach(layer IN LISTS layers)
+  file(GLOB_RECURSE found RELATIVE ${ROOT} ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp ${ROOT}/${layer}/*.inl)
+  list(APPEND sources ${found})
+endforeach()
+list(REMOVE_DUPLICATES sources)
+
+# Headers are included by name alone (each folder is its library's include directory).
+foreach(source IN LISTS sources)
+  if(source MATCHES "\\.h$")
+    get_filename_component(name ${source} NAME)
+    layer_of(${source} layer)
+    set(home_${name} ${layer})
+  endif()
+endforeach()
+
+set(offenders "")
+foreach(source IN LISTS sources)
+  layer_of(${source} layer)
+  list(FIND layers ${layer} own_rank)
+  file(STRINGS ${ROOT}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  if(SEED MATCHES "^${source}:(.+)$")
+    list(APPEND lines "#include \"${CMAKE_MATCH_1}\"")
+  endif()
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    get_filename_component(name ${header} NAME)
+    if(NOT DEFINED home_${name} OR "${layer}:${name}" IN_LIST allowed_up)
+      continue()
+    endif()
+    list(FIND layers ${home_${name}} rank)
+    if(rank GREATER own_rank)
+      list(APPEND offenders "${source} (${layer}) includes ${name} (${home_${name}})")
+    endif()
+  endforeach()
+endforeach()
+if(offenders)
+  list(JOIN offenders "\n  " text)
+  message(FATAL_ERROR "Includes that go up the layers (${layers}):\n  ${text}")
+endif()
