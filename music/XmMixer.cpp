@@ -502,19 +502,24 @@ constexpr float XmClipLow = -32768.5f;
 int32_t XmConvertBlock(int32_t frameCount, const float* source, int16_t* destination)
 {
     int32_t i = 0;
-    int32_t clipped = 0;
 #if defined(__SSE2__)
-    // cvtps2dq rounds to nearest even; the pack saturates to the 16-bit range.
-    const __m128 high = _mm_set1_ps(XmClipHigh), low = _mm_set1_ps(XmClipLow);
+    // cvtps2dq rounds to nearest even; the pack saturates to the 16-bit range. The values
+    // are counted only when the block's extremes say that some are out of range.
+    __m128 highest = _mm_set1_ps(0.0f), lowest = _mm_set1_ps(0.0f);
     for (; i + 8 <= 2 * frameCount; i += 8) {
         __m128 x = _mm_loadu_ps(source + i), y = _mm_loadu_ps(source + i + 4);
-        int outside = _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(x, high), _mm_cmplt_ps(x, low))) |
-                      _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(y, high), _mm_cmplt_ps(y, low))) << 4;
-        clipped += __builtin_popcount(unsigned(outside));
+        highest = _mm_max_ps(highest, _mm_max_ps(x, y));
+        lowest = _mm_min_ps(lowest, _mm_min_ps(x, y));
         __m128i a = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(x, _mm_set1_ps(32767.0f)), _mm_set1_ps(-32768.0f)));
         __m128i b = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(y, _mm_set1_ps(32767.0f)), _mm_set1_ps(-32768.0f)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packs_epi32(a, b));
     }
+    int32_t clipped = 0;
+    if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(highest, _mm_set1_ps(XmClipHigh)),
+                                  _mm_cmplt_ps(lowest, _mm_set1_ps(XmClipLow)))) != 0)
+        clipped = int32_t(std::count_if(source, source + i, [](float v) { return v > XmClipHigh || v < XmClipLow; }));
+#else
+    int32_t clipped = 0;
 #endif
     for (; i < 2 * frameCount; ++i) {
         clipped += source[i] > XmClipHigh || source[i] < XmClipLow;
@@ -529,8 +534,22 @@ int32_t XmConvertBlock(int32_t frameCount, const float* source, int16_t* destina
 void XmLimitBlock(int32_t frameCount, float* mix)
 {
     constexpr float ceiling = 32767.0f;
+    int32_t i = 0;
     float peak = 0.0f;
-    for (int32_t i = 0; i < 2 * frameCount; ++i) {
+#if defined(__SSE2__)
+    const __m128 level = _mm_set1_ps(XmTrackerLevel);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 peaks = _mm_setzero_ps();
+    for (; i + 4 <= 2 * frameCount; i += 4) {
+        __m128 x = _mm_mul_ps(_mm_loadu_ps(mix + i), level);
+        _mm_storeu_ps(mix + i, x);
+        peaks = _mm_max_ps(peaks, _mm_and_ps(x, magnitude));
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, peaks);
+    peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+#endif
+    for (; i < 2 * frameCount; ++i) {
         mix[i] *= XmTrackerLevel;
         peak = std::max(peak, std::fabs(mix[i]));
     }

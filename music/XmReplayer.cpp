@@ -251,7 +251,7 @@ static void XmStartNote(XmEffectContext& context, uint8_t note, bool tonePortaRo
     channel->notePeriod = XmNotePeriod(context.song, XmNoteFinetune(context), channel->realNote);
     if (!tonePortaRow)
         channel->period = channel->notePeriod;
-    channel->updateFlags = XmUpdateTrigger;
+    channel->updateFlags |= XmUpdateTrigger;
 }
 
 // Row-tick steps after the pitch: the instrument reset, the volume column and key-off.
@@ -400,15 +400,19 @@ void XmVolumeColumn(XmChannel* channel, uint8_t v, uint32_t rules)
             channel->updateFlags |= XmUpdateVolume;
         }
         break;
-    case 0x6: case 0x8:
-        if (slidesLater && (v >> 4) == 0x6)
+    case 0x6:
+        if (slidesLater)
             break;
+        [[fallthrough]];
+    case 0x8:
         channel->volume = std::max(0, channel->volume - y);
         channel->updateFlags |= XmUpdateVolume;
         break;
-    case 0x7: case 0x9:
-        if (slidesLater && (v >> 4) == 0x7)
+    case 0x7:
+        if (slidesLater)
             break;
+        [[fallthrough]];
+    case 0x9:
         channel->volume = std::min(64, channel->volume + y);
         channel->updateFlags |= XmUpdateVolume;
         break;
