@@ -104,10 +104,9 @@ void SampleOffsetFirst(XmEffectContext& c)
     if (!ch->voice)
         return;
     int32_t offset = ch->sampleOffsetMemory * 256;
-    if (Rule(c, XmRuleOffsetPastEndStops)) {
-        // The trigger starts the sample there, or stops the voice at or past its end.
-        ch->voice->startOffset = offset;
-    } else if (offset < c.sample->loopStart + c.sample->loopLength) {
+    // Under XmRuleOffsetPastEndStops the trigger stops a voice whose offset is at or past
+    // the sample's end (XmUpdateVoice).
+    if (Rule(c, XmRuleOffsetPastEndStops) || offset < c.sample->loopStart + c.sample->loopLength) {
         ch->voice->startOffset = offset;
     } else {
         ch->updateFlags &= ~XmUpdateTrigger;
@@ -240,11 +239,11 @@ void ArpeggioOther(XmEffectContext& c)
     if (P(c) == 0)
         return;
     XmChannel* ch = c.channel;
-    int phase = c.song->tick % 3;
-    if (Rule(c, XmRuleArpeggioCountdown))
-        phase = ((c.song->speed - c.song->tick) % 3 + 3) % 3;
+    bool countdown = Rule(c, XmRuleArpeggioCountdown);
+    // A pattern delay can carry the tick past the speed: the phase stays 0-2.
+    int phase = countdown ? ((c.song->speed - c.song->tick) % 3 + 3) % 3 : c.song->tick % 3;
     int semitones = phase == 0 ? 0 : phase == 1 ? X(c) : Y(c);
-    if (Rule(c, XmRuleArpeggioCountdown))
+    if (countdown)
         semitones = std::min(semitones, std::max(XmTopNote - ch->realNote, 0));
     int32_t finetune = XmNoteFinetune(c);
     if (c.song->flags & XmLinearFrequencies)
