@@ -282,15 +282,26 @@ void XmPlayDelayedRow(XmEffectContext& context)
     XmApplyCell(context, note);
 }
 
-// The end of a channel's tick in both tick kinds: auto-vibrato and the hand-over to the
-// voice, which under XmRuleGlobalVolumeAtOnce always takes the volume (and with it the
-// global volume of this tick).
+// The end of a channel's tick in both tick kinds.
 static void XmFinishChannelTick(XmEffectContext& context)
 {
     XmAutoVibrato(context.channel, context.instrument);
-    if (context.song->replayRules & XmRuleGlobalVolumeAtOnce)
-        context.channel->updateFlags |= XmUpdateVolume;
     XmUpdateVoice(context.channel, context.sample, context.song);
+}
+
+// Under XmRuleGlobalVolumeAtOnce a global volume changed during the tick (Gxx, Hxy) reaches
+// every channel's voice on that tick, those handed over before the change included.
+static void XmHandOverGlobalVolume(XmSong* song, int32_t before)
+{
+    if (!(song->replayRules & XmRuleGlobalVolumeAtOnce) || song->globalVolume == before)
+        return;
+    for (int i = 0; i < song->channelCount; ++i) {
+        XmChannel* channel = &XmChannels[i];
+        XmSample* sample;
+        XmSelectInstrument(song, channel, &sample);
+        channel->updateFlags = XmUpdateVolume;
+        XmUpdateVoice(channel, sample, song);
+    }
 }
 
 void XmRowTick(XmSong* song)
@@ -300,6 +311,7 @@ void XmRowTick(XmSong* song)
     const XmPattern& pattern = XmCurrentPattern(song);
     const XmCell* row = &pattern.cells[size_t(song->row) * song->channelCount];
     bool rowJumped = false;
+    int32_t globalVolume = song->globalVolume;
     for (int i = 0; i < song->channelCount; ++i) {
         XmChannel* channel = &XmChannels[i];
         const XmCell& cell = row[i];
@@ -339,6 +351,7 @@ void XmRowTick(XmSong* song)
         XmEffectFirstTick(context);
         XmFinishChannelTick(context);
     }
+    XmHandOverGlobalVolume(song, globalVolume);
 }
 
 void XmEffectTick(XmSong* song)
@@ -346,6 +359,7 @@ void XmEffectTick(XmSong* song)
     const XmPattern& pattern = song->patterns[song->orders[song->position]];
     const XmCell* row = &pattern.cells[size_t(song->row) * song->channelCount];
     bool rowJumped = false;
+    int32_t globalVolume = song->globalVolume;
     for (int i = 0; i < song->channelCount; ++i) {
         XmChannel* channel = &XmChannels[i];
         XmEffectContext context{song, channel, &row[i], nullptr, nullptr, 0, 0, 0, &rowJumped};
@@ -359,6 +373,7 @@ void XmEffectTick(XmSong* song)
         XmEffectOtherTick(context);
         XmFinishChannelTick(context);
     }
+    XmHandOverGlobalVolume(song, globalVolume);
 }
 
 void XmTriggerInstrument(XmChannel* channel, XmSample* sample)

@@ -279,6 +279,34 @@ TEST(XmReplayRules, EachRuleChangesItsProbesRenderInBothSets)
     }
 }
 
+// Hxy on the second channel: under the trackers' rules the first channel, handed to its
+// voice before the slide, hears the new global volume on the same tick.
+TEST(XmReplayRules, TheGlobalVolumeReachesEveryChannelOnItsTick)
+{
+    XmTestModule module;
+    module.channels = 2;
+    module.patterns.emplace_back(16, 2);
+    module.patterns[0].At(0, 0) = {C4, 1, 0, 0, 0};
+    module.patterns[0].At(0, 1) = {C4, 1, 0, 0x11, 0x08};
+    module.instruments.push_back(XmTestFlatInstrument(1000));
+    for (uint32_t rules : {XmDesignRules, XmTrackerRules}) {
+        XmTestSong song(module);
+        ASSERT_NE(song.song, nullptr);
+        XmSetReplayRules(song.song, rules);
+        ASSERT_TRUE(song.StartRender());
+        std::vector<int> heard;
+        for (int t = 0; t < 3; ++t) {
+            XmTick(song.song);
+            heard.push_back(XmChannels[0].voice->volume);
+        }
+        // Global volume 64, 56, 48: 127, 111, 95.
+        const std::vector<int> expected =
+            rules == XmDesignRules ? std::vector<int>{127, 127, 127} : std::vector<int>{127, 111, 95};
+        EXPECT_EQ(heard, expected);
+        XmStop();
+    }
+}
+
 // 32 channels of a loud wave at full volume sum far beyond the 16-bit range: the design
 // rules clamp (and count) the excess, the trackers' rules limit it away and stay loud.
 TEST(XmReplayRules, ALoudModuleClipsUnderTheDesignRulesOnly)
