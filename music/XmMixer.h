@@ -43,6 +43,7 @@ void XmResetVoices();
 constexpr float XmTrackerLevel = 0.5f;
 constexpr float XmLimiterRelease = 0.05f;
 
+// Output thread (XmRenderBlock); set to rest by XmResetVoices.
 struct XmLimiterState {
     float gain;             // applied at the end of the last block; 1 at rest
 };
