@@ -5,7 +5,10 @@ int kvDiscardFile::Open(const void*, int32_t)
     return 0;
 }
 
-void kvDiscardFile::Close() {}
+int kvDiscardFile::Close()
+{
+    return 0;
+}
 
 int kvDiscardFile::Read(void*, int32_t)
 {

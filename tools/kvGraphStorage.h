@@ -13,7 +13,7 @@
 class kvDiscardFile : public kvcBaseFile {
 public:
     int Open(const void* source, int32_t argument) override;
-    void Close() override;
+    int Close() override;
     int Read(void* destination, int32_t count) override;
     int Write(const void* source, int32_t count) override;
     int Seek(int32_t offset, int origin) override;

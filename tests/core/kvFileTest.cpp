@@ -247,7 +247,7 @@ TEST_F(kvcWin32FileTest, WritesGrowTheSize)
     EXPECT_EQ(file.Write("!", 1), 0);
     EXPECT_EQ(file.position, 9);
     EXPECT_EQ(file.size, 9);
-    file.Close();
+    EXPECT_EQ(file.Close(), 0);
     EXPECT_EQ(file.size, 0);
 
     ASSERT_EQ(file.Open(path.c_str(), kvFileReadWrite), 0);
@@ -255,6 +255,18 @@ TEST_F(kvcWin32FileTest, WritesGrowTheSize)
     char buffer[9];
     ASSERT_EQ(file.Read(buffer, 9), 0);
     EXPECT_EQ(std::memcmp(buffer, "hELlo\0\0\0!", 9), 0);
+}
+
+TEST(kvcWin32File, CloseReportsBytesThatNeverReachedTheFile)
+{
+    // A device that takes no bytes; systems without one skip. The write is buffered and
+    // succeeds; only the flush at Close meets the full device.
+    kvcWin32File file;
+    if (file.Open("/dev/full", kvFileCreate) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    EXPECT_EQ(file.Write("hello", 5), 0);
+    EXPECT_EQ(file.Close(), 2);
+    EXPECT_EQ(file.Close(), 0); // closed already: nothing left to fail
 }
 
 TEST(kvcWin32File, EveryOperationFailsWhenClosed)

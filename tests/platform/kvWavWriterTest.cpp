@@ -64,6 +64,7 @@ TEST(kvWavWriter, BlocksFollowAHeaderFixedAtClose)
         std::vector<int16_t> samples(6);
         std::memcpy(samples.data(), f.data() + 44, 12);
         EXPECT_EQ(samples, (std::vector<int16_t>{1, -2, 3, -4, 5, 6}));
+        EXPECT_FALSE(std::ifstream(path + ".part")) << "the part was renamed";
         std::remove(path.c_str());
     }
 }
@@ -77,6 +78,22 @@ TEST(kvWavWriter, AFileThatCannotBeMadeIsAnErrorNamingIt)
     const int16_t a[] = {1, 2};
     EXPECT_FALSE(wav.Append(a, sizeof a));
     EXPECT_FALSE(wav.Close());
+}
+
+TEST(kvWavWriter, ASoundPastTheFormatsLengthsFailsAndLeavesNoFile)
+{
+    // Refused before a byte is written: the data pointer is never read for that length.
+    std::string path = TempPath("too_long.wav");
+    kvWavWriter wav;
+    ASSERT_TRUE(wav.Open(path, 44100, 2)) << wav.Error();
+    const int16_t a[] = {1, 2};
+    ASSERT_TRUE(wav.Append(a, sizeof a));
+    EXPECT_FALSE(wav.Append(a, 0xFFFFFFF0u));
+    EXPECT_FALSE(wav.Close());
+    EXPECT_NE(wav.Error().find("4 GB"), std::string::npos) << wav.Error();
+    EXPECT_FALSE(std::ifstream(path)) << "a failed WAV must not carry its name";
+    EXPECT_FALSE(std::ifstream(path + ".part"));
+    EXPECT_EQ(kvWavMaxSeconds(44100, 2), 24347u); // (2^32 - 1 - 36) / 176400 bytes a second
 }
 
 TEST(kvWavWriter, AFailedWriteIsReportedByClose)
