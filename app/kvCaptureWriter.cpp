@@ -5,9 +5,6 @@
 #include "kvPngFile.h"
 #include "kvProcess.h"
 #include "kvWaveOut.h"
-#include "kvWavWriter.h"
-
-#include "XmReplayer.h"
 
 #include <cerrno>
 #include <cstring>
@@ -109,16 +106,6 @@ void kvCaptureWriter::ClearFolder() const
         if (ours && entry.is_regular_file(ignored))
             std::filesystem::remove(entry.path(), ignored);
     }
-}
-
-bool kvCaptureWriter::CheckLength(int64_t frameCount) const
-{
-    const uint32_t limit = kvWavMaxSeconds(XmRate, 2);
-    if (frameCount <= int64_t(limit) * fps)
-        return true;
-    std::fprintf(stderr, "%s: a capture of %.0f s is longer than the %u s of sound a WAV file can hold\n", program,
-                 double(frameCount) / fps, limit);
-    return false;
 }
 
 bool kvCaptureWriter::StartEncoder()

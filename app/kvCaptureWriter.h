@@ -40,10 +40,6 @@ public:
     const std::string& SoundPath() const { return soundPath; }
     Kind GetKind() const { return kind; }
 
-    // False, after one error line, when `frames` frames at the capture's rate hold more
-    // sound than a WAV file can: the capture is refused before it starts.
-    bool CheckLength(int64_t frames) const;
-
     // One frame, rows top first, 4 bytes a pixel: B, G, R, unused. Render side.
     void WriteFrame(const uint8_t* pixels, size_t pitch);
     // True once a frame could not be written (the encoder has stopped, the disk is full):
