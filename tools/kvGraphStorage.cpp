@@ -53,3 +53,7 @@ void kvGraphStorage::WriteReference(kvcReference* object, uint32_t tag)
         edges.resize(size_t(from) + 1);
     edges[size_t(from)].push_back({tag, to});
 }
+
+void kvGraphStorage::WriteChunk(const void*, int32_t, uint32_t) {}
+
+void kvGraphStorage::AppendChunkData(const void*, int32_t) {}

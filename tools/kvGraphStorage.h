@@ -34,4 +34,8 @@ public:
     std::vector<std::vector<Edge>> edges; // the references each object writes, in order
 
     void WriteReference(kvcReference* object, uint32_t tag) override;
+    // The chunks' data is not kept: only the references count, and a copy of every chunk
+    // would double the memory a large container takes.
+    void WriteChunk(const void* data, int32_t count, uint32_t tag) override;
+    void AppendChunkData(const void* data, int32_t count) override;
 };
