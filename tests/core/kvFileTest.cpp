@@ -259,8 +259,12 @@ TEST_F(kvcWin32FileTest, WritesGrowTheSize)
 
 TEST(kvcWin32File, CloseReportsBytesThatNeverReachedTheFile)
 {
-    // A device that takes no bytes; systems without one skip. The write is buffered and
-    // succeeds; only the flush at Close meets the full device.
+    // A device that takes no bytes; systems without one skip (Wine opens the name as a
+    // file of its own). The write is buffered and succeeds; only the flush at Close meets
+    // the full device.
+#ifdef _WIN32
+    GTEST_SKIP() << "no /dev/full";
+#endif
     kvcWin32File file;
     if (file.Open("/dev/full", kvFileCreate) != 0)
         GTEST_SKIP() << "no /dev/full";

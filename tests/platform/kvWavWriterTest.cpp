@@ -98,7 +98,11 @@ TEST(kvWavWriter, ASoundPastTheFormatsLengthsFailsAndLeavesNoFile)
 
 TEST(kvWavWriter, AFailedWriteIsReportedByClose)
 {
-    // A device that takes no bytes; systems without one skip.
+    // A device that takes no bytes; systems without one skip (under Wine the name is a
+    // path it maps as it likes, so Windows skips too).
+#ifdef _WIN32
+    GTEST_SKIP() << "no /dev/full";
+#endif
     const char* full = "/dev/full";
     if (std::FILE* probe = std::fopen(full, "wb"))
         std::fclose(probe);
