@@ -22,13 +22,14 @@ kvRealTimeSource::~kvRealTimeSource()
 
 void kvRealTimeSource::Start()
 {
+    kvInterruptCatch();
     if (timer)
         timer->Start();
 }
 
 bool kvRealTimeSource::NextFrame(kvFrameTime& time)
 {
-    if (kvEscapePressed() || !timer)
+    if (kvEscapePressed() || kvInterrupted() || !timer)
         return false;
     timer->Tick();
     seconds += timer->delta;

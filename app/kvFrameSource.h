@@ -27,7 +27,7 @@ public:
 };
 
 // The show as it plays: the frame timer's measured delta, the position the device plays,
-// until Escape.
+// until Escape or Ctrl-C (kvInterrupt, caught from Start), which ends it the same way.
 class kvRealTimeSource final : public kvFrameSource {
 public:
     kvRealTimeSource();

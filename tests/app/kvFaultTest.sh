@@ -97,6 +97,17 @@ interrupted_video() {
   absent "$work/stop.mp4.video.mkv" "$work/stop.mp4.sound.wav" "$work/stop.mp4.encoder.log" "$work/stop.mp4.part"
 }
 
+interrupted_show() {
+  # The real-time show ends on Ctrl-C as on Escape.
+  "$demo" --offscreen --no-sound --mode 640x480 --frames 1000000 > /dev/null 2> "$work/$case.err" &
+  local pid=$!
+  sleep 1
+  kill -INT "$pid"
+  wait "$pid"
+  local got=$?
+  [ "$got" = 0 ] || fail "exit $got, not 0: $(cat "$work/$case.err")"
+}
+
 encoder_killed() {
   "$demo" --capture "$work/killed.mp4" "${small[@]}" --frames 100000 > /dev/null 2> "$work/$case.err" &
   local pid=$!
@@ -138,7 +149,7 @@ huge_png() {
   expect 1 "cannot read .*huge.png" bash -c 'ulimit -v 300000; exec "$0" "$@"' "$framediff" "$work/huge.png" "$work/huge.png"
 }
 
-cases=(unwritable_wav full_disk wav_length_limit stale_folder interrupted_folder close_failure)
+cases=(unwritable_wav full_disk wav_length_limit stale_folder interrupted_folder interrupted_show close_failure)
 if command -v ffmpeg > /dev/null; then
   cases+=(interrupted_video encoder_killed)
 else
