@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -259,15 +260,14 @@ TEST_F(kvcWin32FileTest, WritesGrowTheSize)
 
 TEST(kvcWin32File, CloseReportsBytesThatNeverReachedTheFile)
 {
-    // A device that takes no bytes; systems without one skip (Wine opens the name as a
-    // file of its own). The write is buffered and succeeds; only the flush at Close meets
-    // the full device.
-#ifdef _WIN32
-    GTEST_SKIP() << "no /dev/full";
-#endif
-    kvcWin32File file;
-    if (file.Open("/dev/full", kvFileCreate) != 0)
+    // A device that takes no bytes; systems without one skip (Wine makes a file of that
+    // name). The write is buffered and succeeds; only the flush at Close meets the full
+    // device.
+    std::error_code error;
+    if (std::filesystem::status("/dev/full", error).type() != std::filesystem::file_type::character)
         GTEST_SKIP() << "no /dev/full";
+    kvcWin32File file;
+    ASSERT_EQ(file.Open("/dev/full", kvFileCreate), 0);
     EXPECT_EQ(file.Write("hello", 5), 0);
     EXPECT_EQ(file.Close(), 2);
     EXPECT_EQ(file.Close(), 0); // closed already: nothing left to fail

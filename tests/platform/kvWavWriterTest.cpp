@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -98,15 +99,11 @@ TEST(kvWavWriter, ASoundPastTheFormatsLengthsFailsAndLeavesNoFile)
 
 TEST(kvWavWriter, AFailedWriteIsReportedByClose)
 {
-    // A device that takes no bytes; systems without one skip (under Wine the name is a
-    // path it maps as it likes, so Windows skips too).
-#ifdef _WIN32
-    GTEST_SKIP() << "no /dev/full";
-#endif
+    // A device that takes no bytes; systems without one skip (Wine makes a file of that
+    // name).
     const char* full = "/dev/full";
-    if (std::FILE* probe = std::fopen(full, "wb"))
-        std::fclose(probe);
-    else
+    std::error_code error;
+    if (std::filesystem::status(full, error).type() != std::filesystem::file_type::character)
         GTEST_SKIP() << "no " << full;
     // Whichever step meets the full device first (the header, a block, the final flush)
     // fails, and Close reports it.
