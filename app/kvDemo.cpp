@@ -1,7 +1,6 @@
 #include "kvDemo.h"
 
 #include "kvCapture.h"
-#include "kvInterrupt.h"
 #include "kvClassTable.h"
 #include "kvCommandLine.h"
 #include "kvD3D9.h"
@@ -10,6 +9,7 @@
 #include "kvDirect3DClasses.h"
 #include "kvFrameLoop.h"
 #include "kvFrameSource.h"
+#include "kvInterrupt.h"
 #include "kvPlatform.h"
 #include "kvShowScene.h"
 #include "kvShowStats.h"
