@@ -96,7 +96,7 @@ void TextDump(const Dump& d, kvTextOut& out)
     out += "records:\n";
     for (size_t row = 0; row < layout.rows.size(); ++row) {
         const kvLayoutRow& r = layout.rows[row];
-        out += kvFormat("  row %zu (%s, index %u): %u bytes, %zu chunks\n", row, ClassName(r.classId), r.index,
+        out += kvFormat("  row %zu (%s, index %u): %u bytes, %u chunks\n", row, ClassName(r.classId), r.index,
                       r.recordSize, r.chunkCount);
         for (size_t i = 0; i < r.chunkCount; ++i) {
             const kvLayoutChunk& chunk = layout.chunks[r.firstChunk + i];
@@ -124,7 +124,7 @@ void TextDump(const Dump& d, kvTextOut& out)
     std::vector<Frame> stack{{0, 0}};
     while (!stack.empty()) {
         Frame& top = stack.back();
-        const auto& edges = d.graph.edges[size_t(top.object)];
+        const auto edges = d.graph.EdgesOf(size_t(top.object));
         if (top.next == edges.size()) {
             stack.pop_back();
             continue;
@@ -166,7 +166,7 @@ void JsonDump(const Dump& d, kvTextOut& out)
         out += kvFormat("%s\n    {\"index\": %zu, \"class\": %u, \"className\": \"%s\", \"name\": ", index ? "," : "", index,
                       object->GetClass()->id, object->GetClass()->name);
         out += (name ? Quoted(name) : "null") + ", \"references\": [";
-        const auto& edges = d.graph.edges[index];
+        const auto edges = d.graph.EdgesOf(index);
         for (size_t i = 0; i < edges.size(); ++i)
             out += kvFormat("%s{\"tag\": %s, \"index\": %d}", i ? ", " : "", QuotedTag(edges[i].tag).c_str(), edges[i].to);
         out += "]}";
