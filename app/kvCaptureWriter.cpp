@@ -180,6 +180,8 @@ std::string kvCaptureWriter::FinishVideo()
         return EncoderFailure("encoding the frames", encoded);
     if (!frameError.empty())
         return frameError;
+    if (frames == 0)
+        return "no frame was drawn";
     // Named by OUT's extension, written under its part name, renamed once ffmpeg is done.
     const std::string part = kvPartName(output);
     const std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -i " + Quote(videoPath) + " -i " +

@@ -3,6 +3,7 @@
 #include "kvPartFile.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include <png.h>
@@ -54,7 +55,13 @@ bool kvReadPng(const char* path, int& width, int& height, std::vector<uint8_t>& 
         return false;
     }
     image.format = PNG_FORMAT_RGBA;
-    rgba.resize(PNG_IMAGE_SIZE(image));
+    try {
+        rgba.resize(PNG_IMAGE_SIZE(image));
+    } catch (const std::bad_alloc&) {
+        // A picture within the limit can still be more than the memory there is.
+        png_image_free(&image);
+        return false;
+    }
     if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
         png_image_free(&image);
         return false;

@@ -30,6 +30,8 @@ expect() {
 absent() { for path; do [ ! -e "$path" ] || fail "$path was left behind"; done; }
 # wait_for PATH: until it exists (20 s at most).
 wait_for() { for _ in $(seq 200); do [ -e "$1" ] && return 0; sleep 0.1; done; fail "$1 never appeared"; }
+# wait_nonempty PATH: until it holds a byte (20 s at most).
+wait_nonempty() { for _ in $(seq 200); do [ -s "$1" ] && return 0; sleep 0.1; done; fail "$1 stayed empty"; }
 # Frames named in the manifest against the frames in the folder.
 manifest_frames() { sed -n 's/^frames //p' "$1/manifest.txt"; }
 
@@ -83,9 +85,8 @@ interrupted_folder() {
 interrupted_video() {
   "$demo" --capture "$work/stop.mp4" "${small[@]}" > /dev/null 2> "$work/$case.err" &
   local pid=$!
-  # The encoder's log is made as it starts; the frames follow within a second.
-  wait_for "$work/stop.mp4.encoder.log"
-  sleep 1
+  # The sound grows with the frames drawn (a block at a time).
+  wait_nonempty "$work/stop.mp4.sound.wav.part"
   kill -INT "$pid"
   wait "$pid"
   local got=$?
@@ -111,8 +112,7 @@ interrupted_show() {
 encoder_killed() {
   "$demo" --capture "$work/killed.mp4" "${small[@]}" --frames 100000 > /dev/null 2> "$work/$case.err" &
   local pid=$!
-  wait_for "$work/killed.mp4.encoder.log"
-  sleep 1
+  wait_nonempty "$work/killed.mp4.sound.wav.part"
   # The demo starts the encoder through sh: kill the encoder itself.
   local shell encoder
   shell=$(pgrep -P "$pid")
@@ -145,8 +145,13 @@ memory_limit() {
 
 huge_png() {
   # 69 bytes whose header claims 30000 x 30000 pixels: refused before anything is allocated.
-  printf '\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x75\x30\x00\x00\x75\x30\x08\x06\x00\x00\x00\x66\x27\xf8\xba\x00\x00\x00\x0cIDAT\x78\x9c\x63\x60\xa0\x0c\x00\x00\x00\x40\x00\x01\xb7\x34\x7c\xef\x00\x00\x00\x00IEND\xae\x42\x60\x82' > "$work/huge.png"
-  expect 1 "cannot read .*huge.png" bash -c 'ulimit -v 300000; exec "$0" "$@"' "$framediff" "$work/huge.png" "$work/huge.png"
+  # One that claims 16000 x 16000, within the limit, meets the memory limit: exit 1 too.
+  local tail='\x00\x00\x00\x0cIDAT\x78\x9c\x63\x60\xa0\x0c\x00\x00\x00\x40\x00\x01\xb7\x34\x7c\xef\x00\x00\x00\x00IEND\xae\x42\x60\x82'
+  printf "\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x75\x30\x00\x00\x75\x30\x08\x06\x00\x00\x00\x66\x27\xf8\xba$tail" > "$work/huge.png"
+  printf "\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x3e\x80\x00\x00\x3e\x80\x08\x06\x00\x00\x00\x41\x7e\xdf\xde$tail" > "$work/large.png"
+  for picture in huge large; do
+    expect 1 "cannot read .*$picture.png" bash -c 'ulimit -v 300000; exec "$0" "$@"' "$framediff" "$work/$picture.png" "$work/$picture.png"
+  done
 }
 
 cases=(unwritable_wav full_disk wav_length_limit stale_folder interrupted_folder interrupted_show close_failure)
