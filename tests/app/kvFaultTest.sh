@@ -30,8 +30,15 @@ expect() {
 absent() { for path; do [ ! -e "$path" ] || fail "$path was left behind"; done; }
 # wait_for PATH: until it exists (20 s at most).
 wait_for() { for _ in $(seq 200); do [ -e "$1" ] && return 0; sleep 0.1; done; fail "$1 never appeared"; }
-# wait_nonempty PATH: until it holds a byte (20 s at most).
-wait_nonempty() { for _ in $(seq 200); do [ -s "$1" ] && return 0; sleep 0.1; done; fail "$1 stayed empty"; }
+# wait_sound PATH: until the WAV holds sound past its 44-byte header, which comes a buffer
+# (a few frames) at a time (20 s at most).
+wait_sound() {
+  for _ in $(seq 200); do
+    [ "$(stat -c %s "$1" 2> /dev/null || echo 0)" -gt 44 ] && return 0
+    sleep 0.1
+  done
+  fail "$1 holds no sound"
+}
 # Frames named in the manifest against the frames in the folder.
 manifest_frames() { sed -n 's/^frames //p' "$1/manifest.txt"; }
 
@@ -85,8 +92,7 @@ interrupted_folder() {
 interrupted_video() {
   "$demo" --capture "$work/stop.mp4" "${small[@]}" > /dev/null 2> "$work/$case.err" &
   local pid=$!
-  # The sound grows with the frames drawn (a block at a time).
-  wait_nonempty "$work/stop.mp4.sound.wav.part"
+  wait_sound "$work/stop.mp4.sound.wav.part"
   kill -INT "$pid"
   wait "$pid"
   local got=$?
@@ -112,7 +118,7 @@ interrupted_show() {
 encoder_killed() {
   "$demo" --capture "$work/killed.mp4" "${small[@]}" --frames 100000 > /dev/null 2> "$work/$case.err" &
   local pid=$!
-  wait_nonempty "$work/killed.mp4.sound.wav.part"
+  wait_sound "$work/killed.mp4.sound.wav.part"
   # The demo starts the encoder through sh: kill the encoder itself.
   local shell encoder
   shell=$(pgrep -P "$pid")
