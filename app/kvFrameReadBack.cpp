@@ -22,6 +22,16 @@ void kvFrameReadBack::Read(void* user, IDirect3DDevice9* device)
 
 void kvFrameReadBack::Read(IDirect3DDevice9* device)
 {
+    if (!device) {
+        // Before a reset: the resolve target is made again at the next frame.
+        if (resolvedSurface)
+            resolvedSurface->Release();
+        if (resolved)
+            resolved->Release();
+        resolvedSurface = nullptr;
+        resolved = nullptr;
+        return;
+    }
     if (failed)
         return;
     IDirect3DSurface9* target = nullptr;

@@ -127,6 +127,16 @@ uint32_t kvDevice9::TargetFramebuffer(kvSurface9* surface)
     return texture->framebuffer;
 }
 
+void kvDevice9::ResetTarget()
+{
+    if (target)
+        target->texture->ReleaseBind();
+    target = nullptr;
+    targetWidth = params.BackBufferWidth;
+    targetHeight = params.BackBufferHeight;
+    targetDirty = true;
+}
+
 void kvDevice9::BindTarget()
 {
     if (!targetDirty)
