@@ -93,7 +93,7 @@ TEST(kvFullScreenDevice, MinimisedIsLostAndRestoredIsResetByTheNextFrames)
     ASSERT_EQ(RegisterClasses(), 0);
     const kvDisplaySettings settings = {kvDisplayFullScreen, GetSystemMetrics(SM_CXSCREEN),
                                         GetSystemMetrics(SM_CYSCREEN), D3DCREATE_MIXED_VERTEXPROCESSING, nullptr,
-                                        "kv full-screen test"};
+                                        "kv full-screen test", 0};
     ASSERT_EQ(RegisterDirect3DClasses(settings), 0);
     auto* gfx = static_cast<kvcDxnsGfx*>(kvCurrentGfx);
     auto* scene = static_cast<kvcScene*>(CreateObject(kvClassScene));
