@@ -21,6 +21,8 @@
 #include "XmOutput.h"
 #include "XmSong.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -83,7 +85,8 @@ int kvDemo::ChooseDisplay()
 
 int kvDemo::SetUp()
 {
-    XmInstallMemoryStream(show.song.bytes.data(), int32_t(show.song.bytes.size()));
+    if (HasSong())
+        XmInstallMemoryStream(show.song.bytes.data(), int32_t(show.song.bytes.size()));
     if (int result = RegisterClasses(); result != 0)
         return result;
     if (options.offscreen || options.capturePath)
@@ -97,28 +100,51 @@ int kvDemo::SetUp()
         return -1;
     }
     scene->ambient = {1, 1, 1, 1};
-    if (kvAddOverlay(scene, show.overlay) != 0 || CreateDeviceObjectsLocked(scene, nullptr) != 0) {
+    if ((!show.overlay.bytes.empty() && kvAddOverlay(scene, show.overlay) != 0) ||
+        CreateDeviceObjectsLocked(scene, nullptr) != 0) {
         ShowError("Scene error");
         return -1;
     }
-    // The animation stops on its last frame instead of looping.
-    scene->clocks[0]->afterMode = kvClockHold;
+    // With a song the animation stops on its last frame and the song's return to its start
+    // restarts it; without one the clock loops on its own.
+    if (HasSong())
+        scene->clocks[0]->afterMode = kvClockHold;
 
     // The viewport is set only when a frame is drawn; the device rectangle already has the
     // chosen mode's size (or the window's).
     const kvRect& rect = kvCurrentGfx->deviceRect;
     timeline.Attach(scene, (rect.right - rect.left) / (rect.bottom - rect.top));
 
-    XmCurrentSong = XmLoad();
+    if (HasSong() && !(XmCurrentSong = XmLoad())) {
+        ShowError("Scene error");
+        std::fprintf(stderr, "%s: the song %s is not an XM module it can play\n", options.program,
+                     show.song.name.c_str());
+        return -1;
+    }
     kvShowCursor(false);
     return 0;
+}
+
+bool kvDemo::HasSong() const
+{
+    return !show.song.bytes.empty();
+}
+
+int32_t kvDemo::ClockPassFrames() const
+{
+    const kvcClock& clock = *scene->clocks[0];
+    const double seconds = (clock.end - clock.start) / clock.framesPerSecond;
+    return std::max(1, int32_t(std::lround(seconds * options.captureFps)));
 }
 
 void kvDemo::StartFrames()
 {
     frame = 0;
     if (capture) {
-        const int32_t limit = capture->FrameLimit();
+        int32_t limit = capture->FrameLimit();
+        // Without a song a capture lasts one pass of the clock.
+        if (limit < 0 && !HasSong())
+            limit = ClockPassFrames();
         source = std::make_unique<kvCaptureSource>(options.captureFps, limit);
         capture->Attach(limit >= 0 ? limit : kvSongPassFrames(options.captureFps));
     } else {

@@ -47,6 +47,10 @@ public:
 
 private:
     int ChooseDisplay();
+    // The show has a song to drive its timeline (a show of its own may have none).
+    bool HasSong() const;
+    // Frames of one pass of the scene's first clock at the capture's rate.
+    int32_t ClockPassFrames() const;
     void ShowError(const char* text) const;
 
     kvDemoOptions options;
