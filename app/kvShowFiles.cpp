@@ -30,19 +30,15 @@ bool ReadBlock(const char* path, kvShowBlock& block, std::string& error)
 
 bool ImportScene(const kvDemoOptions& options, kvShowBlock& container, std::string& error)
 {
-    RegisterClasses();
     kvImportSummary summary;
     const bool ok = kvImportGltfFile(options.showPath, kvImportOptions(), summary, container.bytes, error);
-    FreeClassTable();
     for (const std::string& warning : summary.warnings)
         std::fprintf(stderr, "%s: import warning: %s\n", options.program, warning.c_str());
     container.name = BaseName(options.showPath) + ".kv";
     return ok;
 }
 
-} // namespace
-
-bool kvReadShowFiles(const kvDemoOptions& options, kvShowData& show, std::string& error)
+bool ReadFiles(const kvDemoOptions& options, kvShowData& show, std::string& error)
 {
     if (options.showPath) {
         const bool ok = kvIsGltfName(options.showPath) ? ImportScene(options, show.container, error)
@@ -55,4 +51,17 @@ bool kvReadShowFiles(const kvDemoOptions& options, kvShowData& show, std::string
     if (options.songPath && !ReadBlock(options.songPath, show.song, error))
         return false;
     return !options.overlayPath || ReadBlock(options.overlayPath, show.overlay, error);
+}
+
+} // namespace
+
+bool kvReadShowFiles(const kvDemoOptions& options, kvShowData& show, std::string& error)
+{
+    if (!options.showPath && !options.songPath && !options.overlayPath)
+        return true;
+    // Files are read, and scenes built, through the engine's classes.
+    RegisterClasses();
+    const bool ok = ReadFiles(options, show, error);
+    FreeClassTable();
+    return ok;
 }

@@ -23,6 +23,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -161,6 +162,16 @@ kvMatrix LookAt(kvVec3 eye, kvVec3 target)
     return m;
 }
 
+// The mean scale of a matrix (the cube root of its determinant's size), rounded to a
+// thousandth so that nodes of nearly one scale share their mesh.
+float Scale(const kvMatrix& m)
+{
+    const float det = m.m[0] * (m.m[5] * m.m[10] - m.m[6] * m.m[9]) - m.m[1] * (m.m[4] * m.m[10] - m.m[6] * m.m[8]) +
+                      m.m[2] * (m.m[4] * m.m[9] - m.m[5] * m.m[8]);
+    const float scale = std::cbrt(std::fabs(det));
+    return scale > 0 && std::isfinite(scale) ? std::round(scale * 1000) / 1000 : 1.0f;
+}
+
 std::string NodeName(const cgltf_data& data, const cgltf_node& node)
 {
     if (node.name && *node.name)
@@ -180,9 +191,9 @@ public:
     kvcScene* Import(std::string& error);
 
 private:
-    bool AddNode(const cgltf_node& source, kvcNode* parent, std::string& error);
+    bool AddNode(const cgltf_node& source, kvcNode* parent, const kvMatrix& parentWorld, std::string& error);
     kvcNode* MakeNode(const cgltf_node& source, kvcNode* parent);
-    bool AddGeometry(const cgltf_node& source, kvcNode* node, std::string& error);
+    bool AddGeometry(const cgltf_node& source, kvcNode* node, float normalScale, std::string& error);
     void AddCamera(const cgltf_node& source, kvcNode* node);
     void AddSkins();
     void Animate();
@@ -202,7 +213,7 @@ private:
     kvcClock* clock = nullptr;
     std::vector<kvcNode*> nodes; // by glTF node index; null for nodes outside the scene
     std::vector<const cgltf_node*> skinned; // glTF nodes whose object is a skin
-    std::map<std::pair<const cgltf_mesh*, const cgltf_skin*>, kvMeshParts> meshes;
+    std::map<std::tuple<const cgltf_mesh*, const cgltf_skin*, float>, kvMeshParts> meshes;
     std::vector<std::pair<kvcLight*, const cgltf_light*>> lights;
     std::vector<kvcCamera*> infiniteFar;
     kvSphere bounds = {0, 0, 0, 1};
@@ -241,11 +252,11 @@ kvcScene* kvGltfImporter::Import(std::string& error)
     bool ok = true;
     if (root) {
         for (cgltf_size i = 0; i < root->nodes_count && ok; ++i)
-            ok = AddNode(*root->nodes[i], scene, error);
+            ok = AddNode(*root->nodes[i], scene, kvIdentityMatrix, error);
     } else {
         for (cgltf_size i = 0; i < data.nodes_count && ok; ++i)
             if (!data.nodes[i].parent)
-                ok = AddNode(data.nodes[i], scene, error);
+                ok = AddNode(data.nodes[i], scene, kvIdentityMatrix, error);
     }
     if (ok && scene->ChildCount() == 0) {
         error = "the scene has no nodes to show";
@@ -296,7 +307,8 @@ kvcNode* kvGltfImporter::MakeNode(const cgltf_node& source, kvcNode* parent)
     return node;
 }
 
-bool kvGltfImporter::AddNode(const cgltf_node& source, kvcNode* parent, std::string& error)
+bool kvGltfImporter::AddNode(const cgltf_node& source, kvcNode* parent, const kvMatrix& parentWorld,
+                             std::string& error)
 {
     const size_t index = size_t(&source - data.nodes);
     if (nodes[index]) {
@@ -309,7 +321,9 @@ bool kvGltfImporter::AddNode(const cgltf_node& source, kvcNode* parent, std::str
         return false;
     }
     nodes[index] = node;
-    if (source.mesh && !AddGeometry(source, node, error))
+    kvMatrix world;
+    MatrixMultiplyAffine(world, node->local, parentWorld);
+    if (source.mesh && !AddGeometry(source, node, source.skin ? 1.0f : Scale(world), error))
         return false;
     if (source.camera)
         AddCamera(source, node);
@@ -335,18 +349,19 @@ bool kvGltfImporter::AddNode(const cgltf_node& source, kvcNode* parent, std::str
     if (source.has_mesh_gpu_instancing)
         summary.warnings.push_back(NodeName(data, source) + ": EXT_mesh_gpu_instancing is not supported; one copy is drawn");
     for (cgltf_size c = 0; c < source.children_count; ++c)
-        if (!AddNode(*source.children[c], node, error))
+        if (!AddNode(*source.children[c], node, world, error))
             return false;
     return true;
 }
 
-bool kvGltfImporter::AddGeometry(const cgltf_node& source, kvcNode* node, std::string& error)
+bool kvGltfImporter::AddGeometry(const cgltf_node& source, kvcNode* node, float normalScale, std::string& error)
 {
-    const auto key = std::make_pair(static_cast<const cgltf_mesh*>(source.mesh), static_cast<const cgltf_skin*>(source.skin));
+    const auto key = std::make_tuple(static_cast<const cgltf_mesh*>(source.mesh),
+                                     static_cast<const cgltf_skin*>(source.skin), normalScale);
     auto found = meshes.find(key);
     if (found == meshes.end()) {
         kvMeshParts parts;
-        if (!kvBuildMesh(*source.mesh, source.skin, parts, summary.warnings, error))
+        if (!kvBuildMesh(*source.mesh, source.skin, normalScale, parts, summary.warnings, error))
             return false;
         if (parts.mesh)
             parts.mesh->AddRef();
@@ -422,7 +437,7 @@ void kvGltfImporter::AddSkins()
     for (const cgltf_node* source : skinned) {
         auto* skin = static_cast<kvcSkin*>(nodes[size_t(source - data.nodes)]);
         const cgltf_skin& s = *source->skin;
-        kvMeshParts& parts = meshes[{source->mesh, source->skin}];
+        kvMeshParts& parts = meshes[{source->mesh, source->skin, 1.0f}];
         auto* mesh = static_cast<kvcMeshSkinEx*>(parts.mesh);
         const bool fresh = mesh && mesh->boneMatrices.count == 0;
         for (cgltf_size j = 0; j < s.joints_count; ++j) {

@@ -194,8 +194,9 @@ void Finish(kvcMeshEx* mesh)
 
 class kvMeshWriter {
 public:
-    kvMeshWriter(const cgltf_mesh& source, const cgltf_skin* skin, kvMeshParts& parts, std::vector<std::string>& warnings)
-        : source(source), skin(skin), parts(parts), warnings(warnings)
+    kvMeshWriter(const cgltf_mesh& source, const cgltf_skin* skin, float normalScale, kvMeshParts& parts,
+                 std::vector<std::string>& warnings)
+        : source(source), skin(skin), normalScale(normalScale), parts(parts), warnings(warnings)
     {
     }
 
@@ -208,6 +209,7 @@ private:
 
     const cgltf_mesh& source;
     const cgltf_skin* skin;
+    float normalScale;
     kvMeshParts& parts;
     std::vector<std::string>& warnings;
     bool droppedInfluences = false;
@@ -313,7 +315,7 @@ bool kvMeshWriter::Append(const std::vector<kvCorner>& corners, uint32_t slot)
         return false;
     for (const kvCorner& c : corners) {
         mesh->positions.Add(c.position);
-        mesh->normals.Add(c.normal);
+        mesh->normals.Add({c.normal.x * normalScale, c.normal.y * normalScale, c.normal.z * normalScale});
         uv->elements.Add({c.uv[0], c.uv[1], 0, 0});
     }
     for (int32_t f = 0; f < faces; ++f)
@@ -350,10 +352,10 @@ void kvMeshWriter::Lines(const cgltf_primitive& p)
 
 } // namespace
 
-bool kvBuildMesh(const cgltf_mesh& source, const cgltf_skin* skin, kvMeshParts& parts,
+bool kvBuildMesh(const cgltf_mesh& source, const cgltf_skin* skin, float normalScale, kvMeshParts& parts,
                  std::vector<std::string>& warnings, std::string& error)
 {
-    kvMeshWriter writer(source, skin, parts, warnings);
+    kvMeshWriter writer(source, skin, normalScale, parts, warnings);
     if (writer.Build(error))
         return true;
     if (error.empty())

@@ -33,7 +33,9 @@ struct kvMeshParts {
     int32_t triangles = 0;
 };
 
-// skin: the skin of the node that draws the mesh, or null. False, with error, on data that
-// cannot be read; warnings name what was left out.
-bool kvBuildMesh(const cgltf_mesh& source, const cgltf_skin* skin, kvMeshParts& parts,
+// skin: the skin of the node that draws the mesh, or null. normalScale: the scale of the
+// node's world matrix, by which the normals are lengthened, since fixed-function lighting
+// carries normals through the inverse of that matrix without renormalising them. False,
+// with error, on data that cannot be read; warnings name what was left out.
+bool kvBuildMesh(const cgltf_mesh& source, const cgltf_skin* skin, float normalScale, kvMeshParts& parts,
                  std::vector<std::string>& warnings, std::string& error);

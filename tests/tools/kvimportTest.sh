@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# kvimportTest.sh KVIMPORT KVDUMP GLIMMERDROP MODELS WORKDIR: kvimport writes a container
+# that kvdump and the demo read; a refused file gets its reason, exit code 1 and no output
+# (an output already there is left as it was); a bad command line exits with 2.
+set -uo pipefail
+kvimport=$1 kvdump=$2 demo=$3 models=$4 work=$5
+rm -rf "$work" && mkdir -p "$work"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$kvimport" --help | grep -q '^usage: kvimport' || fail "--help prints no usage"
+
+"$kvimport" "$models/BoxTextured-glTF-Binary/BoxTextured.glb" -o "$work/box.kv" > "$work/box.out" 2>&1 ||
+  fail "box: exit $?: $(cat "$work/box.out")"
+grep -q '4 nodes, 12 triangles' "$work/box.out" || fail "box: $(cat "$work/box.out")"
+"$kvdump" "$work/box.kv" > "$work/box.dump" 2>&1 || fail "kvdump cannot read the container: $(tail -3 "$work/box.dump")"
+KV_WAVEOUT=none "$demo" --offscreen --show "$work/box.kv" --frames 3 > "$work/show.out" 2>&1 ||
+  fail "glimmerdrop --show box.kv: exit $?: $(cat "$work/show.out")"
+
+echo "an older container" > "$work/kept.kv"
+"$kvimport" "$models/IndexOutOfRange/IndexOutOfRange.gltf" -o "$work/kept.kv" > "$work/bad.out" 2>&1
+code=$?
+[ "$code" -eq 1 ] || fail "a malformed file exits with $code, not 1"
+grep -q 'index 255 is out of range' "$work/bad.out" || fail "no reason named: $(cat "$work/bad.out")"
+[ "$(cat "$work/kept.kv")" = "an older container" ] || fail "a refusal changed the output"
+"$kvimport" "$models/MissingBin/BoxTextured.gltf" -o "$work/none.kv" > "$work/missing.out" 2>&1
+[ $? -eq 1 ] || fail "a missing buffer does not exit with 1"
+[ -e "$work/none.kv" ] && fail "a refusal left an output file"
+ls "$work"/*.part > /dev/null 2>&1 && fail "a temporary file was left behind"
+
+"$kvimport" "$models/BoxTextured-glTF-Binary/BoxTextured.glb" > /dev/null 2>&1
+[ $? -eq 2 ] || fail "no -o does not exit with 2"
+"$kvimport" "$models/BoxTextured-glTF-Binary/BoxTextured.glb" -o "$work/x.kv" --clock-fps 0 > /dev/null 2>&1
+[ $? -eq 2 ] || fail "--clock-fps 0 does not exit with 2"
+
+[ "$failures" -eq 0 ] && echo "kvimport: all checks passed"
+exit $((failures > 0))
