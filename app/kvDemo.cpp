@@ -12,6 +12,7 @@
 #include "kvPlatform.h"
 #include "kvShowScene.h"
 #include "kvShowStats.h"
+#include "kvSilentSong.h"
 #include "kvWaveOut.h"
 #include "kvcClock.h"
 #include "kvcDxnsGfx.h"
@@ -85,8 +86,11 @@ int kvDemo::ChooseDisplay()
 
 int kvDemo::SetUp()
 {
-    if (HasSong())
-        XmInstallMemoryStream(show.song.bytes.data(), int32_t(show.song.bytes.size()));
+    // A show without a song plays silence, which never moves the timeline.
+    if (!HasSong())
+        silence = kvSilentSong();
+    const std::vector<uint8_t>& song = HasSong() ? show.song.bytes : silence;
+    XmInstallMemoryStream(song.data(), int32_t(song.size()));
     if (int result = RegisterClasses(); result != 0)
         return result;
     if (options.offscreen || options.capturePath)
@@ -115,7 +119,7 @@ int kvDemo::SetUp()
     const kvRect& rect = kvCurrentGfx->deviceRect;
     timeline.Attach(scene, (rect.right - rect.left) / (rect.bottom - rect.top));
 
-    if (HasSong() && !(XmCurrentSong = XmLoad())) {
+    if (!(XmCurrentSong = XmLoad())) {
         ShowError("Scene error");
         std::fprintf(stderr, "%s: the song %s is not an XM module it can play\n", options.program,
                      show.song.name.c_str());

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class kvcScene;
 class kvCapture;
@@ -55,6 +56,7 @@ private:
 
     kvDemoOptions options;
     kvShowData show;
+    std::vector<uint8_t> silence; // the song of a show without one
     kvcScene* scene = nullptr; // counted
     kvTimeline timeline;
     std::unique_ptr<kvFrameSource> source;

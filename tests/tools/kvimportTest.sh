@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kvimportTest.sh KVIMPORT KVDUMP GLIMMERDROP MODELS WORKDIR: kvimport writes a container
 # that kvdump and the demo read; a refused file gets its reason, exit code 1 and no output
-# (an output already there is left as it was); a bad command line exits with 2.
+# (an output already there is left as it was); a bad command line exits with 2. The demo
+# plays and captures the container without a song.
 set -uo pipefail
 kvimport=$1 kvdump=$2 demo=$3 models=$4 work=$5
 rm -rf "$work" && mkdir -p "$work"
@@ -16,6 +17,15 @@ grep -q '4 nodes, 12 triangles' "$work/box.out" || fail "box: $(cat "$work/box.o
 "$kvdump" "$work/box.kv" > "$work/box.dump" 2>&1 || fail "kvdump cannot read the container: $(tail -3 "$work/box.dump")"
 KV_WAVEOUT=none "$demo" --offscreen --show "$work/box.kv" --frames 3 > "$work/show.out" 2>&1 ||
   fail "glimmerdrop --show box.kv: exit $?: $(cat "$work/show.out")"
+
+# Without a song a capture lasts one pass of the clock (10 s for a still scene) and has a
+# silent sound track.
+KV_WAVEOUT=none "$demo" --show "$work/box.kv" --capture "$work/box.mp4" --mode 160x90 --fps 10 > "$work/capture.out" 2>&1 ||
+  fail "capture of box.kv: exit $?: $(cat "$work/capture.out")"
+if command -v ffprobe > /dev/null; then
+  streams=$(ffprobe -v error -show_entries stream=codec_type,duration -of csv=p=0 "$work/box.mp4" | tr '\n' ' ')
+  [[ "$streams" == "video,10.0"*"audio,10.0"* ]] || fail "capture of box.kv: streams $streams"
+fi
 
 echo "an older container" > "$work/kept.kv"
 "$kvimport" "$models/IndexOutOfRange/IndexOutOfRange.gltf" -o "$work/kept.kv" > "$work/bad.out" 2>&1
