@@ -32,7 +32,8 @@ constexpr double kvPi = 3.14159265358979323846;
 constexpr float kvStillSeconds = 10;
 constexpr float kvDefaultAspect = 16.0f / 9.0f;
 constexpr float kvMadeCameraFov = 0.7f; // vertical, radians
-// Orthographic cameras become narrow perspective ones set back by this many widths.
+// Orthographic cameras become perspective ones of this narrow lens (radians), set back
+// along their axis until it holds the orthographic width.
 constexpr float kvOrthoFov = 0.1f;
 // A skinned mesh's sphere is widened by this factor for the poses its bones take.
 constexpr float kvSkinSphereSlack = 2;

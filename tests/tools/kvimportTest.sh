@@ -18,6 +18,12 @@ grep -q '4 nodes, 12 triangles' "$work/box.out" || fail "box: $(cat "$work/box.o
 KV_WAVEOUT=none "$demo" --offscreen --show "$work/box.kv" --frames 3 > "$work/show.out" 2>&1 ||
   fail "glimmerdrop --show box.kv: exit $?: $(cat "$work/show.out")"
 
+KV_WAVEOUT=none "$demo" --offscreen --show "$work/box.kv" --overlay "$models/BoxTextured-glTF/CesiumLogoFlat.png" \
+  --frames 3 > "$work/overlay.out" 2>&1 || fail "--overlay PNG: exit $?: $(cat "$work/overlay.out")"
+KV_WAVEOUT=none "$demo" --offscreen --show "$work/box.kv" --song "$work/box.kv" --frames 3 > "$work/song.out" 2>&1
+[ $? -eq 1 ] || fail "--song that is no XM module does not exit with 1"
+grep -q 'is not an XM module' "$work/song.out" || fail "--song: $(cat "$work/song.out")"
+
 # Without a song a capture lasts one pass of the clock (10 s for a still scene) and has a
 # silent sound track.
 KV_WAVEOUT=none "$demo" --show "$work/box.kv" --capture "$work/box.mp4" --mode 160x90 --fps 10 > "$work/capture.out" 2>&1 ||
