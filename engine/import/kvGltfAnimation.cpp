@@ -259,7 +259,7 @@ bool kvSamplePointKeys(const cgltf_animation_sampler& sampler, float fps, std::v
     LinearKeys(data, false, times, values);
     keys.clear();
     for (size_t i = 0; i < times.size(); ++i)
-        keys.push_back({times[i] * fps, values[i].v[0], values[i].v[1], values[i].v[2]});
+        keys.push_back({times[i] * fps, {values[i].v[0], values[i].v[1], values[i].v[2]}});
     return true;
 }
 
@@ -274,7 +274,7 @@ bool kvSampleQuatKeys(const cgltf_animation_sampler& sampler, float fps, std::ve
     ShapeRotations(times, values, data.step);
     keys.clear();
     for (size_t i = 0; i < times.size(); ++i)
-        keys.push_back({times[i] * fps, values[i].v[0], values[i].v[1], values[i].v[2], values[i].v[3]});
+        keys.push_back({times[i] * fps, {values[i].v[0], values[i].v[1], values[i].v[2], values[i].v[3]}});
     return true;
 }
 

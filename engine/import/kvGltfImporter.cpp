@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr double kvPi = 3.14159265358979323846;
 // A scene without animation still runs a clock, so that the show has a length to loop.
 constexpr float kvStillSeconds = 10;
 constexpr float kvDefaultAspect = 16.0f / 9.0f;
@@ -183,7 +182,7 @@ std::string NodeName(const cgltf_data& data, const cgltf_node& node)
 class kvGltfImporter {
 public:
     kvGltfImporter(const kvGltfDocument& document, const kvImportOptions& options, kvImportSummary& summary)
-        : document(document), data(document.Data()), options(options), summary(summary),
+        : data(document.Data()), options(options), summary(summary),
           materials(document, summary.warnings)
     {
     }
@@ -205,7 +204,6 @@ private:
     void MakeLightIfNone();
     kvcKeys* Track(const cgltf_animation& clip, const cgltf_node& node, cgltf_animation_path_type path, float end);
 
-    const kvGltfDocument& document;
     const cgltf_data& data;
     const kvImportOptions& options;
     kvImportSummary& summary;
