@@ -20,6 +20,7 @@
 #include "kvcStorage.h"
 
 #include "XmOutput.h"
+#include "XmReplayer.h"
 #include "XmSong.h"
 
 #include <algorithm>
@@ -125,6 +126,9 @@ int kvDemo::SetUp()
                      show.song.name.c_str());
         return -1;
     }
+    // The embedded song plays by the rules it was composed against, a song of the user's
+    // own by the trackers' rules it was made with.
+    XmSetReplayRules(XmCurrentSong, XmChooseReplayRules(options.songPath == nullptr, false));
     kvShowCursor(false);
     return 0;
 }
