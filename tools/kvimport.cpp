@@ -33,7 +33,8 @@ bool WriteFile(const std::string& path, const kvFileBytes& bytes)
         return false;
     file->AddRef();
     bool ok = file->Open(path.c_str(), kvFileCreate) == 0 && file->Write(bytes.data(), int32_t(bytes.size())) == 0;
-    file->Close();
+    // Closing flushes: a full disk shows here.
+    ok = file->Close() == 0 && ok;
     file->Release();
     return ok;
 }

@@ -22,11 +22,12 @@ int kvcFileGrow::Open(const void*, int32_t)
     return 0;
 }
 
-void kvcFileGrow::Close()
+int kvcFileGrow::Close()
 {
     bytes.Free();
     size = 0;
     position = 0;
+    return 0;
 }
 
 int kvcFileGrow::Read(void* destination, int32_t count)
