@@ -400,7 +400,8 @@ TEST_F(kvSceneTest, LightsKeepWalkOrderAndWriteAttenuationByFlag)
 {
     auto* scene = kvMake<kvcScene>(kvClassScene);
     for (int i = 0; i < 10; ++i) {
-        std::string name = "L" + std::to_string(i);
+        std::string name = "L";
+        name += std::to_string(i);
         kvcNode* parent = i % 2 ? scene->Child(scene->ChildCount() - 1) : static_cast<kvcNode*>(scene);
         Add(i % 3 == 0 ? kvClassLightSpot : kvClassLightDirectional, name.c_str(), parent);
     }
