@@ -410,10 +410,10 @@ TEST_F(kvSceneTest, LightsKeepWalkOrderAndWriteAttenuationByFlag)
 
     auto* omni = kvMake<kvcLightOmni>(kvClassLightOmni);
     omni->colour = {1, 0.5f, 0, 1};
-    omni->flags = 1;
+    omni->flags = kvNodeVisible;
     std::vector<std::string> tags = kvRecordTags(kvSave(omni));
     EXPECT_EQ(tags, (Strings{"xfrm", "flag", "colr"}));
-    omni->flags = 1 | kvLightAttenuation;
+    omni->flags = kvNodeVisible | kvLightAttenuation;
     tags = kvRecordTags(kvSave(omni));
     EXPECT_EQ(tags, (Strings{"xfrm", "flag", "colr", "atte"}));
     omni->Release();
