@@ -47,8 +47,8 @@ void kvDemo::ShowError(const char* text) const
 int kvDemo::ChooseDisplay()
 {
     const char* hint = options.offscreen ? "" : " (without a display, try --offscreen or --capture OUT)";
-    kvDisplaySettings settings = {kvDisplayFullScreen | kvDisplayWaitForRetrace, 0, 0,
-                                  D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, nullptr, kvCaption};
+    kvDisplaySettings settings = {kvDisplayFullScreen | kvDisplayWaitForRetrace, 0, 0, kvDeviceBehaviour, nullptr,
+                                  kvCaption};
     if (options.capturePath) {
         // Offscreen in a window record of the capture's size, as fast as it draws.
         settings.flags = 0;
