@@ -85,6 +85,8 @@ int main(int argc, char** argv)
     kvCurrentGfx->RenderScene(demo.Scene(), nullptr);
     kvCurrentGfx->WaitIdle();
     const Clock::time_point passStart = Clock::now();
+    kvD3D9Stats firstStats;
+    kvGetD3D9Stats(&firstStats);
     const double processStart = CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
     const double mainStart = CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     Clock::time_point previous = Clock::now();
@@ -129,7 +131,8 @@ int main(int argc, char** argv)
                 Milliseconds(passStart, passEnd) / 1000);
     std::printf("process: system time %.2f s, peak memory %ld MB\n",
                 double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6, usage.ru_maxrss / 1024);
-    std::printf("draw calls %u (%.0f a frame), programs built %u\n", stats.drawCalls,
-                double(stats.drawCalls) / frames, stats.programsBuilt);
+    std::printf("draw calls %u (%.0f a frame), programs built %u (%u of them after the first frame)\n",
+                stats.drawCalls, double(stats.drawCalls) / frames, stats.programsBuilt,
+                stats.programsBuilt - firstStats.programsBuilt);
     return 0;
 }

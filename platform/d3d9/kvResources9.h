@@ -160,4 +160,5 @@ public:
 
 private:
     void Upload();
+    void UploadGeneratedChain();
 };
