@@ -134,5 +134,8 @@ int main(int argc, char** argv)
     std::printf("draw calls %u (%.0f a frame), programs built %u (%u of them after the first frame)\n",
                 stats.drawCalls, double(stats.drawCalls) / frames, stats.programsBuilt,
                 stats.programsBuilt - firstStats.programsBuilt);
+    std::printf("GL state and uniform calls: %.0f a frame sent, %.0f a frame left out (GL held the value)\n",
+                double(stats.glCalls - firstStats.glCalls) / frames,
+                double(stats.glCallsLeftOut - firstStats.glCallsLeftOut) / frames);
     return 0;
 }

@@ -56,6 +56,13 @@ enum class kvGlObject { Buffer, VertexArray, Texture };
 // The counters behind kvGetD3D9Stats, shared by every device.
 struct kvStatCounters {
     std::atomic<uint32_t> programsBuilt{0}, drawCalls{0}, textureUploads{0}, bufferUploads{0};
+    std::atomic<uint32_t> glCalls{0}, glCallsLeftOut{0};
+};
+
+// GL state and uniform calls a device sent, and those it left out because GL (or the
+// program) already held the value. Render side; added to kvStats at each Present.
+struct kvGlCallCounts {
+    uint32_t sent, leftOut;
 };
 extern kvStatCounters kvStats;
 
@@ -207,6 +214,7 @@ private:
         uint32_t depthFunc, blendSrc, blendDst, blendOp, cullFace, colorMask, fill;
     } gl = {};
     bool inBatch = false;
+    kvGlCallCounts glCalls = {};
 
     std::mutex deleteLock;
     std::vector<std::pair<kvGlObject, uint32_t>> deletes;
