@@ -8,7 +8,7 @@
 // figure that does not depend on what else the machine is running. --frames N plays the
 // same 50 seconds in N larger steps. Start: setting the show up (device, scene, song) and
 // its first frame (hand-over until presented: texture uploads, program builds); wall: the
-// whole pass after it; system time and peak memory: the process's, from getrusage.
+// whole pass after it; shutdown: the device and the song released; system time and peak memory: the process's, from getrusage.
 #include "kvD3D9.h"
 #include "kvD3D9Platform.h"
 #include "kvDemo.h"
@@ -109,7 +109,9 @@ int main(int argc, char** argv)
                            (CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - mainStart);
     kvD3D9Stats stats;
     kvGetD3D9Stats(&stats);
+    const Clock::time_point shutDownStart = Clock::now();
     demo.ShutDown();
+    const double shutDown = Milliseconds(shutDownStart, Clock::now());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
 
@@ -126,9 +128,9 @@ int main(int argc, char** argv)
                 mainSum / double(mainTimes.size()), *std::max_element(mainTimes.begin(), mainTimes.end()));
     std::printf("drawing: %.1f ms of processor time a frame (render worker and rasteriser threads)\n",
                 drawing / frames);
-    std::printf("start: set-up %.0f ms, first frame %.0f ms; wall %.2f s for the pass\n",
+    std::printf("start: set-up %.0f ms, first frame %.0f ms; wall %.2f s for the pass; shutdown %.0f ms\n",
                 Milliseconds(setUpStart, firstStart), Milliseconds(firstStart, passStart),
-                Milliseconds(passStart, passEnd) / 1000);
+                Milliseconds(passStart, passEnd) / 1000, shutDown);
     std::printf("process: system time %.2f s, peak memory %ld MB\n",
                 double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6, usage.ru_maxrss / 1024);
     std::printf("draw calls %u (%.0f a frame), programs built %u (%u of them after the first frame)\n",

@@ -174,6 +174,10 @@ private:
     void BindVertexInput(uint32_t vao, uint32_t buffer, const struct kvFvfLayout& layout, UINT offset, UINT stride);
     bool PrepareDraw(const struct kvFvfLayout& layout);
     void ReadBackBuffer(uint8_t* out, int pitch);
+    // Offscreen with no frame reader nothing else throttles the driver: each Present waits
+    // for the frame two back, so that frames do not queue (and shutting down does not wait
+    // for a long queue).
+    void PaceOffscreenFrames();
 
     std::atomic<ULONG> refs{1};
     IDirect3D9* direct3d = nullptr; // counted
@@ -194,6 +198,8 @@ private:
     kvFfProgram* program = nullptr;
     uint32_t boundVao = 0, boundIndices = 0;
     std::vector<uint32_t> frame; // offscreen Present readback
+    struct __GLsync* pacing[2] = {nullptr, nullptr}; // GLsync fences of the last two offscreen frames
+    uint32_t pacedFrames = 0;
 
     // What changed since the last draw.
     bool keyDirty = true, glStateDirty = true, samplerDirty = true;

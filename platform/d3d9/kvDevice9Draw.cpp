@@ -216,6 +216,17 @@ HRESULT kvDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3
     return D3D_OK;
 }
 
+void kvDevice9::PaceOffscreenFrames()
+{
+    GLsync& slot = pacing[pacedFrames % 2];
+    if (slot) {
+        glClientWaitSync(slot, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        glDeleteSync(slot);
+    }
+    slot = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    ++pacedFrames;
+}
+
 HRESULT kvDevice9::Present(const RECT* source, const RECT*, HWND, const RGNDATA*)
 {
     if (!BeginBatch())
@@ -242,6 +253,8 @@ HRESULT kvDevice9::Present(const RECT* source, const RECT*, HWND, const RGNDATA*
         frame.resize(size_t(w) * h);
         ReadBackBuffer(reinterpret_cast<uint8_t*>(frame.data()), w * 4);
         kvOffscreenDeliver(frame.data(), w, h, w * 4);
+    } else {
+        PaceOffscreenFrames();
     }
     kvStats.glCalls += glCalls.sent;
     kvStats.glCallsLeftOut += glCalls.leftOut;
