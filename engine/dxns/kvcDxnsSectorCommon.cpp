@@ -7,6 +7,7 @@
 #include "kvcSector.h"
 
 #include <cfloat>
+#include <initializer_list>
 
 constexpr int32_t kvDeviceLights = 8;
 
