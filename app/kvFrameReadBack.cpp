@@ -1,13 +1,17 @@
 #include "kvFrameReadBack.h"
 
 #include "kvCaptureWriter.h"
+#include "kvD3D9Platform.h"
 #include "kvPlatform.h"
 #include "kvWaitWord.h"
 
 kvFrameReadBack::kvFrameReadBack(kvCaptureWriter& writer, int width, int height)
     : writer(writer), width(width), height(height)
 {
-    thread = kvThreadStart(WriterEntry, this, kvThreadPriority::Normal);
+    // Where frames are drawn on a browser page's own thread, which must not block, each
+    // frame is written as it is read.
+    if (kvDeviceDrawsFromAnyThread())
+        thread = kvThreadStart(WriterEntry, this, kvThreadPriority::Normal);
 }
 
 kvFrameReadBack::~kvFrameReadBack()
@@ -40,7 +44,7 @@ void kvFrameReadBack::Read(IDirect3DDevice9* device)
     if (failed)
         return;
     if (!thread) {
-        // No thread could be started: the frame is written here, as it is read.
+        // No writer thread: the frame is written here, as it is read.
         writer.WriteFrame(slot.pixels, slot.pitch);
         return;
     }

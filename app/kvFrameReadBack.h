@@ -2,7 +2,9 @@
 // target is copied into a system-memory surface (GetRenderTargetData) and locked, and a
 // writer thread of its own hands it to the capture writer, so that encoding frame n
 // overlaps drawing frame n + 1. A small ring of surfaces lets the render side run ahead
-// of the writer by that many frames; when the ring is full the render side waits.
+// of the writer by that many frames; when the ring is full the render side waits. On a
+// browser page, which draws on its own thread and must not block, each frame is written
+// as it is read, without the thread.
 // Read is installed as the device's frame reader and runs on the render side before
 // Present; the read-back is made and destroyed on the main thread while the render side is
 // idle, and destroying it first writes every frame still queued.
@@ -51,6 +53,6 @@ private:
     // when the read-back ends, which wakes the thread with no slot full.
     std::atomic<int32_t> queued{0};
     int32_t read = 0;           // frames read back (render side)
-    kvThread* thread = nullptr; // the writer thread, started at construction
+    kvThread* thread = nullptr; // the writer thread, started at construction (or none)
     bool failed = false;        // a frame could not be read (render side)
 };
