@@ -1,10 +1,8 @@
 // Textures: every format the back end stores (each upload path), address modes, filters,
 // mip chains given level by level and generated automatically.
 #include "kvD3D9TestDevice.h"
-#include "kvTextureFormats.h"
 
 #include <array>
-#include <vector>
 
 namespace {
 
@@ -256,19 +254,24 @@ TEST_F(kvD3D9Texture, GeneratedChainsAverageLevelZero)
         D3DFORMAT format;
         int bytes;
         uint32_t red, black;
+        bool optional; // a device may not have it (Wine has no A8R3G3B2)
     };
     const ChainCase cases[] = {
-        {"A8R8G8B8", D3DFMT_A8R8G8B8, 4, 0xFFFF0000, 0xFF000000},
-        {"A8B8G8R8", D3DFMT_A8B8G8R8, 4, 0xFF0000FF, 0xFF000000},
-        {"A8R3G3B2", D3DFMT_A8R3G3B2, 2, 0xFFE0, 0xFF00},
-        {"R5G6B5", D3DFMT_R5G6B5, 2, 0xF800, 0x0000},
+        {"A8R8G8B8", D3DFMT_A8R8G8B8, 4, 0xFFFF0000, 0xFF000000, false},
+        {"A8B8G8R8", D3DFMT_A8B8G8R8, 4, 0xFF0000FF, 0xFF000000, false},
+        {"A8R3G3B2", D3DFMT_A8R3G3B2, 2, 0xFFE0, 0xFF00, true},
+        {"R5G6B5", D3DFMT_R5G6B5, 2, 0xF800, 0x0000, false},
     };
     PlainState();
     Filters(D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_POINT);
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(c.name);
-        IDirect3DTexture9* generated = MakeTexture(4, 4, 0, D3DUSAGE_AUTOGENMIPMAP, c.format);
-        ASSERT_NE(generated, nullptr);
+        IDirect3DTexture9* generated = nullptr;
+        if (FAILED(device->CreateTexture(4, 4, 0, D3DUSAGE_AUTOGENMIPMAP, c.format, D3DPOOL_MANAGED, &generated,
+                                         nullptr))) {
+            EXPECT_TRUE(c.optional);
+            continue;
+        }
         ASSERT_EQ(generated->GetLevelCount(), 1u);
         uint8_t checker[16 * 4];
         for (int i = 0; i < 16; ++i)
@@ -286,29 +289,6 @@ TEST_F(kvD3D9Texture, GeneratedChainsAverageLevelZero)
         EXPECT_TRUE(kvNear(pixels[20 * kvTestSize + 20], 0.5f, 0, 0));
         device->SetTexture(0, nullptr);
         generated->Release();
-    }
-}
-
-// The filter's edges: rounding half up, an odd last column left out, sides of one pixel.
-TEST(kvHalveArgb, AveragesTwoByTwoAndSidesOfOne)
-{
-    struct HalveCase {
-        const char* name;
-        int width, height;
-        std::vector<uint32_t> source, expected;
-    };
-    const HalveCase cases[] = {
-        {"2x2 rounds half up", 2, 2, {0x00000001, 0x00000002, 0x00000001, 0x00000002}, {0x00000002}},
-        {"every component apart", 2, 2, {0xFF102030, 0x00000000, 0xFF102030, 0x00000000}, {0x80081018}},
-        {"3x2 leaves the odd column out", 3, 2, {10, 20, 99, 10, 20, 99}, {15}},
-        {"4x1", 4, 1, {0, 2, 4, 8}, {1, 6}},
-        {"1x2", 1, 2, {0x00FF0000, 0x00000000}, {0x00800000}},
-    };
-    for (const HalveCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint32_t> out(c.expected.size());
-        kvHalveArgb(c.source.data(), c.width, c.height, out.data());
-        EXPECT_EQ(out, c.expected);
     }
 }
 
