@@ -28,5 +28,6 @@ void kvPrintShowStats(int32_t frames, double wallSeconds, double showSeconds, co
                     d3d9.glCallsLeftOut);
     }
     const XmOutputStats sound = XmGetOutputStats();
-    std::printf("sound blocks rendered %u, late %u\n", sound.blocksRendered, sound.blocksLate);
+    std::printf("sound blocks rendered %u, late %u, samples clipped %u\n", sound.blocksRendered, sound.blocksLate,
+                sound.clippedSamples);
 }
