@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class kvcScene;
 class kvCapture;
@@ -47,10 +48,15 @@ public:
 
 private:
     int ChooseDisplay();
+    // The show has a song to drive its timeline (a show of its own may have none).
+    bool HasSong() const;
+    // Frames of one pass of the scene's first clock at the capture's rate.
+    int32_t ClockPassFrames() const;
     void ShowError(const char* text) const;
 
     kvDemoOptions options;
     kvShowData show;
+    std::vector<uint8_t> silence; // the song of a show without one
     kvcScene* scene = nullptr; // counted
     kvTimeline timeline;
     std::unique_ptr<kvFrameSource> source;
