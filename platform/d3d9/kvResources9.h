@@ -166,4 +166,5 @@ public:
 
 private:
     void Upload();
+    void UploadGeneratedChain();
 };
