@@ -26,6 +26,26 @@ BOOL kvcDisplay::OnInitDialog()
     return TRUE;
 }
 
+BOOL kvcDisplay::PreTranslateMessage(MSG* message)
+{
+    if (message->message == WM_MOUSEWHEEL) {
+        spinner.SendMessage(message->message, message->wParam, message->lParam);
+        return TRUE;
+    }
+    if (message->message != WM_KEYDOWN)
+        return FALSE;
+    kvModeKey key;
+    if (mwCtrlListboxSpinner::ModeKeyOf(message->wParam, &key)) {
+        spinner.SendMessage(message->message, message->wParam, message->lParam);
+        return TRUE;
+    }
+    if (message->wParam == VK_RETURN) {
+        OnOK(0, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 LRESULT kvcDisplay::OnSound(WPARAM, LPARAM)
 {
     soundOn = soundOn == 1 ? 0 : 1;
