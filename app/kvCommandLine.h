@@ -3,7 +3,7 @@
 // into kvDemoOptions. Every program ends with the same exit codes.
 #pragma once
 
-#include "kvDemo.h"
+#include "kvDemoOptions.h"
 
 #include <cstdio>
 

@@ -22,7 +22,7 @@ void Capture(benchmark::State& state, const char* name)
         options.capturePath = output.c_str();
         options.captureFps = kvFps;
         options.captureSeconds = kvSeconds;
-        if (kvDemo::Run(options) != 0) {
+        if (kvDemo::Run(options, kvEmbeddedShowData()) != 0) {
             state.SkipWithError("the capture failed");
             break;
         }

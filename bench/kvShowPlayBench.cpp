@@ -68,7 +68,7 @@ int main(int argc, char** argv)
         }
     }
     const float step = 50.0f / float(frames);
-    kvDemo demo(options);
+    kvDemo demo(options, kvEmbeddedShowData());
     if (demo.SetUp() != 0) {
         demo.ShutDown();
         std::fprintf(stderr, "kv_show_bench: the show could not be set up\n");
@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     }
     std::vector<double> frameTimes, mainTimes;
     // The first frame uploads every texture and builds the programs: left out of the figures.
-    demo.AdvanceTimeline(0, 0);
+    demo.Timeline().Advance(0, 0);
     kvCurrentGfx->RenderScene(demo.Scene(), nullptr);
     kvCurrentGfx->WaitIdle();
     const double processStart = CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     Clock::time_point previous = Clock::now();
     for (int i = 0; i < frames; ++i) {
         const Clock::time_point start = Clock::now();
-        demo.AdvanceTimeline(0, step);
+        demo.Timeline().Advance(0, step);
         const Clock::time_point advanced = Clock::now();
         kvCurrentGfx->WaitIdle();
         const Clock::time_point idle = Clock::now();

@@ -9,8 +9,8 @@
 #include "kvContainerLayout.h"
 #include "kvFormat.h"
 #include "kvGraphStorage.h"
+#include "kvLoadContainer.h"
 #include "kvSceneTree.h"
-#include "kvcFileMem.h"
 #include "kvcNamable.h"
 #include "kvcStorage.h"
 
@@ -196,18 +196,9 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& e
 // Loads the container through the registry and collects its graph; empty or the reason.
 std::string LoadGraph(const std::vector<uint8_t>& bytes, kvGraphStorage& graph)
 {
-    auto* file = static_cast<kvcFileMem*>(CreateObject(kvClassFileMem));
-    auto* storage = static_cast<kvcStorage*>(CreateObject(kvClassStorage));
-    file->AddRef();
-    storage->AddRef();
-    kvcReference* root = nullptr;
-    if (file->Open(bytes.data(), int32_t(bytes.size())) == 0)
-        root = storage->Load(file);
-    storage->Release();
-    file->Release();
+    kvcReference* root = kvLoadContainer(bytes.data(), bytes.size());
     if (!root)
         return "the storage could not load it";
-    root->AddRef();
     graph.AddRef();
     graph.Collect(root);
     // The graph keeps plain pointers: keep every object alive until the dump is printed.

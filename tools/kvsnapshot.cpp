@@ -14,5 +14,5 @@ int main(int argc, char** argv)
     if (int code = kvParseCommandLine(kvSnapshotCommandLine(), argc, argv, options, stdout, stderr); code >= 0)
         return code;
 
-    return kvDemo::Run(options) == 0 ? kvExitSuccess : kvExitFailure;
+    return kvDemo::Run(options, kvEmbeddedShowData());
 }

@@ -2,8 +2,8 @@
 // before the show starts, and how the show is doing (the page's status line and its
 // tests). Main thread, through Module.ccall.
 #include "kvDemo.h"
+#include "kvDxnsDevice.h"
 #include "kvcClock.h"
-#include "kvcDxnsGfx.h"
 #include "kvcScene.h"
 
 #include "XmOutput.h"
@@ -37,7 +37,7 @@ EMSCRIPTEN_KEEPALIVE int kvWebSongPosition()
 // The animation frame of the scene last drawn (-1 before the first frame).
 EMSCRIPTEN_KEEPALIVE double kvWebAnimationFrame()
 {
-    auto* gfx = static_cast<kvcDxnsGfx*>(kvCurrentGfx);
+    kvcDxnsGfx* gfx = kvDxnsGfx();
     if (!gfx || !gfx->heldScene || gfx->heldScene->clocks.Count() == 0)
         return -1;
     return gfx->heldScene->clocks[0]->currentFrame;

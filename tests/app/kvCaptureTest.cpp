@@ -53,7 +53,7 @@ int Capture(const std::string& output, double seconds, int32_t width = 160, int3
     options.captureSeconds = seconds;
     options.modeWidth = width;
     options.modeHeight = height;
-    return kvDemo::Run(options);
+    return kvDemo::Run(options, kvEmbeddedShowData());
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
@@ -294,7 +294,7 @@ TEST(kvCaptureSize, IsTheDefaultOrTheOneAskedForBySizeOrByModeIndex)
         options.modeHeight = c.height;
         options.modeIndex = c.index < 0 ? 0 : c.index;
         options.modeIndexGiven = c.index >= 0;
-        ASSERT_EQ(kvDemo::Run(options), 0) << c.expectedWidth;
+        ASSERT_EQ(kvDemo::Run(options, kvEmbeddedShowData()), 0) << c.expectedWidth;
         kvPicture picture;
         ASSERT_TRUE(kvReadPng(still.c_str(), picture.width, picture.height, picture.rgba));
         if (c.expectedWidth > 0) {

@@ -33,7 +33,7 @@ TEST(kvDemoAllocation, ASecondPassOfTheShowAllocatesNothing)
     options.captureSeconds = 1e4; // the capture goes on through the song's restart
     options.modeWidth = 640;
     options.modeHeight = 480;
-    kvDemo demo(options);
+    kvDemo demo(options, kvEmbeddedShowData());
     ASSERT_EQ(demo.SetUp(), 0);
     const int32_t pass = kvSongPassFrames(options.captureFps);
     ASSERT_GT(pass, 0);

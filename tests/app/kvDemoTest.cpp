@@ -16,7 +16,7 @@
 namespace {
 
 struct kvDemoTimeline : ::testing::Test {
-    kvDemo demo{Options()};
+    kvDemo demo{Options(), kvEmbeddedShowData()};
 
     static kvDemoOptions Options()
     {
@@ -48,7 +48,7 @@ int32_t HeardMilliseconds()
 // silently, at real-time pace, so its cuts and fade come when they would with sound.
 TEST_F(kvDemoTimeline, WithoutASoundDeviceTheSongStillAdvancesInRealTime)
 {
-    demo.FrameLoop(); // no frames: it starts the song and returns
+    demo.StartFrames(); // starts the song
     const int64_t start = kvPlatformCounter();
     kvPlatformSleep(500);
     const int32_t heard = HeardMilliseconds();
@@ -60,17 +60,17 @@ TEST_F(kvDemoTimeline, WithoutASoundDeviceTheSongStillAdvancesInRealTime)
 TEST_F(kvDemoTimeline, SmallStepsOfThePositionNeverCut)
 {
     for (int position : {0, 1, 2, 3})
-        demo.AdvanceTimeline(position, 1.0f);
+        demo.Timeline().Advance(position, 1.0f);
     EXPECT_FLOAT_EQ(Clock()->currentFrame, 4 * 30);
 }
 
 TEST_F(kvDemoTimeline, AJumpRestartsTheClockAndTheFirstCamera)
 {
-    demo.AdvanceTimeline(0, 0.0f);
+    demo.Timeline().Advance(0, 0.0f);
     for (int position = 1; position <= 10; ++position)
-        demo.AdvanceTimeline(position, 2.0f);
+        demo.Timeline().Advance(position, 2.0f);
     EXPECT_STREQ(ActiveCamera(), "NEW CAMERA 2");
-    demo.AdvanceTimeline(0, 0.0f);
+    demo.Timeline().Advance(0, 0.0f);
     EXPECT_FLOAT_EQ(Clock()->currentFrame, 0);
     EXPECT_FLOAT_EQ(Clock()->elapsedSeconds, 0);
     EXPECT_STREQ(ActiveCamera(), "NEW CAMERA 1");
@@ -78,33 +78,33 @@ TEST_F(kvDemoTimeline, AJumpRestartsTheClockAndTheFirstCamera)
 
 TEST_F(kvDemoTimeline, TheLastPositionFadesToBlackUntilTheNextCut)
 {
-    demo.AdvanceTimeline(10, 0.0f); // a jump from 0: cut at once
-    demo.AdvanceTimeline(11, 0.125f);
-    demo.AdvanceTimeline(11, 0.125f);
+    demo.Timeline().Advance(10, 0.0f); // a jump from 0: cut at once
+    demo.Timeline().Advance(11, 0.125f);
+    demo.Timeline().Advance(11, 0.125f);
     EXPECT_FLOAT_EQ(AmbientRed(), 0.5f);
     EXPECT_FLOAT_EQ(demo.Scene()->ambient.g, 0.5f);
     EXPECT_FLOAT_EQ(demo.Scene()->ambient.a, 1.0f);
-    demo.AdvanceTimeline(11, 1.0f);
+    demo.Timeline().Advance(11, 1.0f);
     EXPECT_FLOAT_EQ(AmbientRed(), 0.0f);
-    demo.AdvanceTimeline(0, 0.0f);
+    demo.Timeline().Advance(0, 0.0f);
     EXPECT_FLOAT_EQ(AmbientRed(), 1.0f);
 }
 
 TEST_F(kvDemoTimeline, TheSecondCameraTakesOverAtFrame360)
 {
     // The camera is chosen before the clock advances: by the frame the previous pass reached.
-    demo.AdvanceTimeline(0, 359.9f / 30);
-    demo.AdvanceTimeline(0, 0.0f);
+    demo.Timeline().Advance(0, 359.9f / 30);
+    demo.Timeline().Advance(0, 0.0f);
     EXPECT_STREQ(ActiveCamera(), "NEW CAMERA 1");
-    demo.AdvanceTimeline(0, 0.1f / 30);
-    demo.AdvanceTimeline(0, 0.0f);
+    demo.Timeline().Advance(0, 0.1f / 30);
+    demo.Timeline().Advance(0, 0.0f);
     EXPECT_STREQ(ActiveCamera(), "NEW CAMERA 2");
     EXPECT_EQ(demo.Scene()->cameras.Count(), 1);
 }
 
 TEST_F(kvDemoTimeline, TheAnimationHoldsItsLastFrame)
 {
-    demo.AdvanceTimeline(0, 60.0f);
+    demo.Timeline().Advance(0, 60.0f);
     EXPECT_FLOAT_EQ(Clock()->currentFrame, 1500);
 }
 
@@ -118,7 +118,7 @@ TEST(kvDemoDisplay, BothCamerasTakeTheAspectRatioOfTheMode)
         kvDemoOptions options = kvDemoTimeline::Options();
         options.modeWidth = mode.width;
         options.modeHeight = mode.height;
-        kvDemo demo(options);
+        kvDemo demo(options, kvEmbeddedShowData());
         ASSERT_EQ(demo.SetUp(), 0) << mode.width;
         for (const char* name : {"NEW CAMERA 1", "NEW CAMERA 2"}) {
             auto* camera = kvAs<kvcCamera>(demo.Scene()->FindNode(name), kvClassCamera);

@@ -62,7 +62,7 @@ kvPicture Measure(const kvPresented& frame)
 
 struct kvShowPicture : ::testing::Test {
     kvPresented frame;
-    kvDemo demo{Options()};
+    kvDemo demo{Options(), kvEmbeddedShowData()};
 
     static kvDemoOptions Options()
     {
@@ -100,7 +100,7 @@ TEST_F(kvShowPicture, EveryTwoSecondsOfTheShowAreLitAndVaried)
 {
     for (int second = 0; second <= 50; second += 2) {
         SCOPED_TRACE(second);
-        demo.AdvanceTimeline(0, second > 0 ? 2 : 0);
+        demo.Timeline().Advance(0, second > 0 ? 2 : 0);
         const kvPicture p = Draw();
         EXPECT_GT(p.mean, 12);
         EXPECT_GT(p.spread, 8);
@@ -111,14 +111,14 @@ TEST_F(kvShowPicture, TheFinalPictureFadesToBlack)
 {
     // The song's final hit (position 10) while the clock runs out and holds its last frame.
     while (ClockFrame() < 1500)
-        demo.AdvanceTimeline(10, 1.0f / 30);
+        demo.Timeline().Advance(10, 1.0f / 30);
     for (int i = 0; i < 30; ++i)
-        demo.AdvanceTimeline(10, 1.0f / 30);
+        demo.Timeline().Advance(10, 1.0f / 30);
     const kvPicture held = Draw();
     EXPECT_GT(held.mean, 12);
     // A second into the last position the ambient light is long gone.
     for (int i = 0; i < 30; ++i)
-        demo.AdvanceTimeline(11, 1.0f / 30);
+        demo.Timeline().Advance(11, 1.0f / 30);
     ASSERT_EQ(demo.Scene()->ambient.r, 0);
     EXPECT_LE(Draw().brightest, 2);
 }

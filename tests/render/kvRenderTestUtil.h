@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kvClassTable.h"
+#include "kvLoadContainer.h"
 #include "kvcFileMem.h"
 #include "kvcStorage.h"
 #include "kvcTestMemoryFile.h"
@@ -39,18 +40,7 @@ inline kvBytes kvSave(kvcReference* root)
 // Loads a container; the root comes back with one reference taken (or null).
 inline kvcReference* kvLoad(const kvBytes& bytes)
 {
-    auto* file = static_cast<kvcFileMem*>(CreateObject(kvClassFileMem));
-    auto* storage = static_cast<kvcStorage*>(CreateObject(kvClassStorage));
-    file->AddRef();
-    storage->AddRef();
-    kvcReference* root = nullptr;
-    if (file->Open(bytes.data(), int32_t(bytes.size())) == 0)
-        root = storage->Load(file);
-    if (root)
-        root->AddRef();
-    storage->Release();
-    file->Release();
-    return root;
+    return kvLoadContainer(bytes.data(), bytes.size());
 }
 
 // Save, load, save again: both saves must hold the same bytes. Returns the loaded copy

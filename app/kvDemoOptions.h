@@ -1,0 +1,23 @@
+// What the command line asks of the demo: the display, the sound, the frames, a capture.
+// Filled by kvParseCommandLine on the main thread before the demo starts; read-only after.
+#pragma once
+
+#include <cstdint>
+
+struct kvDemoOptions {
+    const char* program = "glimmerdrop"; // the name that begins error lines
+    int32_t frames = -1;      // frames to run, or -1 to run until Escape (or the capture's end)
+    int32_t modeIndex = 0;    // index into the sorted display modes (the dialog's default)
+    bool modeIndexGiven = false; // the index was asked for (a capture's size is otherwise its own)
+    int32_t modeWidth = 0;    // a mode asked for by size instead (0: use modeIndex)
+    int32_t modeHeight = 0;
+    const char* capturePath = nullptr; // capture the show to this file or folder
+    int32_t captureFps = 60;
+    double captureSeconds = -1; // length of the capture; -1: one pass of the song
+    bool sound = true;        // off: the song plays muted, so the timeline keeps its cuts
+    bool windowed = false;    // a window of the mode's size instead of full screen
+    bool offscreen = false;   // no display: draw offscreen (EGL surfaceless on Linux)
+    bool listModes = false;   // print the display modes and end
+    bool stats = false;       // print what the show did at the end
+    bool dialog = false;      // ask for the mode and the sound in the setup dialog (where a display exists)
+};

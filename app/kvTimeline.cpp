@@ -1,0 +1,65 @@
+#include "kvTimeline.h"
+
+#include "kvClassIds.h"
+#include "kvcCamera.h"
+#include "kvcClock.h"
+#include "kvcScene.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The camera of that name, or null when the scene has none (or the node is no camera).
+kvcCamera* FindCamera(kvcScene* scene, const char* name)
+{
+    return kvAs<kvcCamera>(scene->FindNode(name), kvClassCamera);
+}
+
+} // namespace
+
+void kvTimeline::Attach(kvcScene* attached, float aspectRatio)
+{
+    scene = attached;
+    previousPosition = 0;
+    camera1 = FindCamera(scene, "NEW CAMERA 1");
+    camera2 = FindCamera(scene, "NEW CAMERA 2");
+    for (kvcCamera* camera : {camera1, camera2})
+        if (camera && std::isfinite(aspectRatio) && aspectRatio > 0)
+            camera->ratio = aspectRatio;
+}
+
+void kvTimeline::Detach()
+{
+    scene = nullptr;
+    camera1 = camera2 = nullptr;
+}
+
+void kvTimeline::Restart()
+{
+    kvcClock* clock = scene->clocks[0];
+    clock->currentFrame = 0;
+    clock->unwrappedFrame = 0;
+    clock->WrapTime(clock->currentFrame);
+    clock->elapsedSeconds = clock->currentFrame / clock->framesPerSecond;
+    scene->ambient = {1, 1, 1, 1};
+}
+
+void kvTimeline::Advance(int position, float timeStep)
+{
+    // The song jumped (it restarts at its end): the animation starts over with it.
+    if (std::fabs(float(previousPosition) - float(position)) > 1)
+        Restart();
+    previousPosition = position;
+    // The last position fades the scene's light to black in half a second.
+    if (position == kvFadePosition) {
+        float level = std::max(scene->ambient.r - 2 * timeStep, 0.0f);
+        scene->ambient.r = scene->ambient.g = scene->ambient.b = level;
+    }
+    kvcCamera* active = scene->clocks[0]->currentFrame < kvSecondCameraFrame ? camera1 : camera2;
+    scene->cameras.PopAll();
+    if (active)
+        scene->cameras.Append(active);
+    scene->AdvanceClocks(timeStep);
+    scene->UpdateTransforms();
+}

@@ -1,0 +1,34 @@
+// The music-driven timeline of a show: the song position it hears cuts the animation back
+// to its start when the song jumps, fades the scene's light out at the song's last
+// position, and the clock's frame picks the camera. Main thread; it works on the live
+// fields of a scene it does not own (the demo holds the scene's reference).
+#pragma once
+
+class kvcCamera;
+class kvcScene;
+
+// The song position at which the show fades out, and the frame of the first clock from
+// which the second camera takes over.
+constexpr int kvFadePosition = 11;
+constexpr float kvSecondCameraFrame = 360;
+
+class kvTimeline {
+public:
+    // Follows scene from its start: finds its two cameras by name and sets their aspect
+    // ratio (width / height of the drawn area; ignored unless finite and positive).
+    void Attach(kvcScene* scene, float aspectRatio);
+    // Lets go of the scene (before the demo releases it).
+    void Detach();
+    // One pass of the timeline, without drawing: the cut on a jump of the song position,
+    // the fade at the last position, the camera by the clock's frame, then the clocks and
+    // transforms.
+    void Advance(int position, float timeStep);
+
+private:
+    void Restart();
+
+    kvcScene* scene = nullptr;    // not counted
+    kvcCamera* camera1 = nullptr; // plain pointers into the scene
+    kvcCamera* camera2 = nullptr;
+    int previousPosition = 0;
+};
