@@ -127,6 +127,11 @@ void kvPlaceFullScreen(HWND window, int width, int height)
     if (!window || !window->sdl)
         return;
     const int display = std::max(SDL_GetWindowDisplayIndex(window->sdl), 0);
+    SDL_Rect bounds = {0, 0, width, height};
+    SDL_GetDisplayBounds(display, &bounds);
+    // Placed (and sized) by hand first: without a window manager nobody else would, and the
+    // full-screen request then changes nothing that can go wrong.
+    SDL_SetWindowPosition(window->sdl, bounds.x, bounds.y);
     for (const SDL_DisplayMode& mode : kvSwitchableModes(display)) {
         if (mode.w != width || mode.h != height)
             continue;
@@ -136,11 +141,6 @@ void kvPlaceFullScreen(HWND window, int width, int height)
             return;
         break;
     }
-    // Placed and sized by hand first: without a window manager nobody else would, and the
-    // full-screen request then changes nothing that can go wrong.
-    SDL_Rect bounds = {0, 0, width, height};
-    SDL_GetDisplayBounds(display, &bounds);
-    SDL_SetWindowPosition(window->sdl, bounds.x, bounds.y);
     SDL_SetWindowSize(window->sdl, bounds.w, bounds.h);
     SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
