@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class kvcScene;
 class kvCapture;
@@ -47,7 +48,9 @@ public:
 
 private:
     int ChooseDisplay();
-    void ShowError(const char* text) const;
+    // Says text ("D3D error", "Scene error") and, on its second line, the cause when there is
+    // one: on stderr, and in a message box where somebody is there to read it.
+    void ShowError(const char* text, const std::string& cause = std::string()) const;
 
     kvDemoOptions options;
     kvShowData show;

@@ -19,5 +19,6 @@ struct kvDemoOptions {
     bool offscreen = false;   // no display: draw offscreen (EGL surfaceless on Linux)
     bool listModes = false;   // print the display modes and end
     bool stats = false;       // print what the show did at the end
+    bool verbose = false;     // say the details behind a plain message (why there is no sound)
     bool dialog = false;      // ask for the mode and the sound in the setup dialog (where a display exists)
 };
