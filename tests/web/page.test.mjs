@@ -102,7 +102,9 @@ describe('the show in the page', () => {
     await page.waitForFunction(() => document.title.endsWith(': ended 0'), {timeout: 10000});
 
     // Start shows it again, without a reload.
-    await startShow(page, {mode: '800x600'});
+    await page.select('#mode', '800x600');
+    await page.click('#start');
+    await page.waitForFunction(() => document.title.endsWith(': running'), {timeout: 20000});
     const again = await waitForStatus(page, (s) => s.frames >= 30, {timeout: 20000});
     assert.ok(again.position <= 1, `the second show began at position ${again.position}`);
     const secondFrame = await canvasPixels(page);
