@@ -45,7 +45,8 @@ int kvDemo::ChooseDisplay()
 {
     // Drawing offscreen (or capturing, which does) needs no display: only the show on the
     // screen is pointed at those.
-    const char* hint = options.offscreen || options.capturePath ? "" : " (without a display, try --offscreen or --capture OUT)";
+    const bool offscreen = options.offscreen || options.capturePath;
+    const char* hint = offscreen ? "" : " (without a display, try --offscreen or --capture OUT)";
     kvDisplaySettings settings = {kvDisplayFullScreen | kvDisplayWaitForRetrace, 0, 0,
                                   D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, nullptr, kvCaption};
     if (options.capturePath) {

@@ -63,7 +63,8 @@ int main(int argc, char** argv)
         return 2;
     }
     int columns = 0, width = 0;
-    for (const auto& [text, value, name] : {std::tuple{argv[2], &columns, "COLUMNS"}, std::tuple{argv[3], &width, "WIDTH"}})
+    for (const auto& [text, value, name] :
+         {std::tuple{argv[2], &columns, "COLUMNS"}, std::tuple{argv[3], &width, "WIDTH"}})
         if (!ReadCount(text, *value)) {
             std::fprintf(stderr, "kvcontact: bad value '%s' for %s (a whole number from 1 to %lld)\n", text, name,
                          kvMostAcross);

@@ -1,9 +1,9 @@
 // The setup dialog on Linux: a GTK 3 window laid out after the Windows dialog template
 // (borderless and centred; the two sunken title lines; the display modes in a one-line
 // spinner whose arrows step through them; the sound switch; ":))" and ":("). Each
-// control is named after its id in the template ("1001" the spinner, "1001-text" the mode on
-// show, "1011" its group box, "1008" the sound button, "1" OK, "2" Cancel), so that it can be found and driven
-// from outside.
+// control is named after its id in the template ("1001" the spinner, "1001-text" the mode
+// on show, "1011" its group box, "1008" the sound button, "1" OK, "2" Cancel), so that it
+// can be found and driven from outside.
 #include "kvSetupDialog.h"
 
 #include <SDL.h>

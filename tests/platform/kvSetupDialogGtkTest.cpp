@@ -147,7 +147,8 @@ gboolean kvDriveDialog(gpointer user)
     GtkAllocation list, group;
     gtk_widget_get_allocation(kvFindNamed(window, "1001"), &list);
     gtk_widget_get_allocation(kvFindNamed(window, "1011"), &group);
-    driver->listInsideItsFrame = list.x >= group.x && list.y >= group.y && list.x + list.width <= group.x + group.width &&
+    driver->listInsideItsFrame = list.x >= group.x && list.y >= group.y &&
+                                 list.x + list.width <= group.x + group.width &&
                                  list.y + list.height <= group.y + group.height;
     switch (driver->test->actions[driver->next++]) {
     case kvDialogAction::Arrow: kvClick(window, "1001-down"); break;
