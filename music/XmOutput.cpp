@@ -24,6 +24,7 @@ XmBlockInfo* XmBlockInfos;
 std::atomic<int32_t> XmNextBlock;
 std::atomic<uint8_t> XmHeardPosition;
 std::atomic<uint32_t> XmBlocksRendered;
+std::atomic<uint32_t> XmClippedSamples;
 std::atomic<int32_t> XmMute;
 
 namespace {
@@ -93,6 +94,7 @@ bool XmSetUpPlayback()
     XmNextBlock.store(0, std::memory_order_relaxed);
     XmHeardPosition.store(0, std::memory_order_relaxed);
     XmBlocksRendered.store(0, std::memory_order_relaxed);
+    XmClippedSamples.store(0, std::memory_order_relaxed);
     XmBlocksLate.store(0, std::memory_order_relaxed);
     XmMuteRequests.store(0, std::memory_order_relaxed);
     XmMuteToggles.store(0, std::memory_order_relaxed);
@@ -275,7 +277,8 @@ uint8_t XmGetPlayingPosition()
 
 XmOutputStats XmGetOutputStats()
 {
-    return {XmBlocksRendered.load(std::memory_order_relaxed), XmBlocksLate.load(std::memory_order_relaxed)};
+    return {XmBlocksRendered.load(std::memory_order_relaxed), XmBlocksLate.load(std::memory_order_relaxed),
+            XmClippedSamples.load(std::memory_order_relaxed)};
 }
 
 bool XmCaptureAdvance(uint32_t frames)

@@ -120,6 +120,7 @@ struct XmSong {
     int32_t nextPosition;
     int32_t elapsedMilliseconds;
     XmTickHandler tickHandler;
+    uint32_t replayRules;           // XmReplayRule bits (XmReplayer.h); 0 after XmLoad
 };
 
 constexpr uint16_t XmLinearFrequencies = 1;
