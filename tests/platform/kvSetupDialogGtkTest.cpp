@@ -50,6 +50,7 @@ struct kvGtkDriver {
     std::string soundLabel;
     std::string modeShown;
     bool listInsideItsFrame = false;
+    bool focusShownWhereItIs = true; // at each action: the list highlighted just while it has the focus
     bool gaveUp = false;
 };
 
@@ -144,8 +145,13 @@ gboolean kvDriveDialog(gpointer user)
     }
     driver->soundLabel = gtk_button_get_label(GTK_BUTTON(kvFindNamed(window, "1008")));
     driver->modeShown = gtk_label_get_text(GTK_LABEL(kvFindNamed(window, "1001-text")));
+    GtkWidget* spinner = kvFindNamed(window, "1001");
+    const bool listHasFocus = gtk_window_get_focus(GTK_WINDOW(window)) == spinner;
+    const bool listShowsFocus =
+        gtk_style_context_has_class(gtk_widget_get_style_context(kvFindNamed(window, "1001-text")), "kvFocused");
+    driver->focusShownWhereItIs = driver->focusShownWhereItIs && listHasFocus == listShowsFocus;
     GtkAllocation list, group;
-    gtk_widget_get_allocation(kvFindNamed(window, "1001"), &list);
+    gtk_widget_get_allocation(spinner, &list);
     gtk_widget_get_allocation(kvFindNamed(window, "1011"), &group);
     driver->listInsideItsFrame = list.x >= group.x && list.y >= group.y &&
                                  list.x + list.width <= group.x + group.width &&
@@ -189,6 +195,7 @@ TEST_P(kvGtkSetupDialog, EndsWithTheUsersChoice)
     EXPECT_EQ(choice.sound, test.sound);
     EXPECT_EQ(driver.soundLabel, test.soundLabel);
     EXPECT_TRUE(driver.listInsideItsFrame) << "the mode list reaches out of its group box";
+    EXPECT_TRUE(driver.focusShownWhereItIs) << "the mode list's focus highlight does not follow the focus";
     if (test.result == kvSetupResult::Chosen) {
         EXPECT_EQ(driver.modeShown, kvDialogItems[size_t(test.modeIndex)]) << "the mode on show is not the one chosen";
     }
