@@ -27,8 +27,9 @@ public:
 };
 
 // The show as it plays: the frame timer's measured delta, the position the device plays,
-// until Escape, or with onePass (offscreen, where nobody can press it) until the song is
-// back at position 0, before that frame.
+// until Escape or Ctrl-C (kvInterrupt, caught from Start), which ends it the same way, or
+// with onePass (offscreen, where nobody can press Escape) until the song is back at
+// position 0, before that frame.
 class kvRealTimeSource final : public kvFrameSource {
 public:
     explicit kvRealTimeSource(bool onePass = false);
@@ -48,7 +49,8 @@ private:
 // back end plays the samples up to the next frame's time (44100 n / fps, rounded down), so
 // the position each frame hears is the one the song has at that frame's time. Ends after
 // `frameLimit` frames or, with no limit, before the first frame at which the song is back
-// at position 0 (one pass of the song).
+// at position 0 (one pass of the song); and early, after the frames so far, on Ctrl-C
+// (kvInterrupted) or once the capture's sound file has failed.
 class kvCaptureSource final : public kvFrameSource {
 public:
     kvCaptureSource(int32_t fps, int32_t frameLimit);
