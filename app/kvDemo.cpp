@@ -162,7 +162,8 @@ int kvDemo::FinishFrames()
 {
     kvCurrentGfx->WaitIdle();
     const double wallSeconds = double(kvPlatformCounter() - startCounter) / double(kvPlatformCounterFrequency());
-    const int result = capture ? capture->Finish(frame) : 0;
+    // Ctrl-C ends the show on the screen as cleanly as Escape, but says it was stopped.
+    const int result = capture ? capture->Finish(frame) : kvInterrupted() ? kvExitInterrupted : 0;
     if (options.stats)
         kvPrintShowStats(frame, wallSeconds, source->ShowSeconds(), *scene->clocks[0]);
     return result;
@@ -190,7 +191,7 @@ namespace {
 
 int ExitCode(int result)
 {
-    if (result == kvExitInterrupted)
+    if (result == kvExitInterrupted || kvInterrupted())
         return kvExitInterrupted;
     if (result == kvSetUpBadCommandLine)
         return kvExitUsage;
@@ -215,6 +216,9 @@ int FinishDemo(void* raw)
 
 int kvDemo::Run(const kvDemoOptions& options, kvShowData show)
 {
+    // Ctrl-C is caught from the start, before SDL (which would turn it into a quit request
+    // of its own), so that the dialog, the show and a capture all end by it the same way.
+    kvInterruptCatch();
     // On the web the frames run from the browser after this has returned: the demo lives
     // on until its last frame.
     auto* demo = new kvDemo(options, std::move(show));

@@ -6,6 +6,8 @@
 // can be found and driven from outside.
 #include "kvSetupDialog.h"
 
+#include "kvInterrupt.h"
+
 #include <SDL.h>
 #include <gtk/gtk.h>
 
@@ -76,11 +78,11 @@ void kvFinish(kvGtkSetupDialog* dialog, kvSetupResult result)
     gtk_main_quit();
 }
 
-// SDL (started to list the display modes) turns Ctrl-C and SIGTERM into a quit request:
-// while the dialog runs, such a request cancels it.
+// Ctrl-C and SIGTERM (caught by kvInterrupt, or else by SDL, started to list the display
+// modes, as a quit request) cancel the dialog while it runs.
 gboolean kvCheckQuitRequest(gpointer user)
 {
-    if (SDL_WasInit(SDL_INIT_EVENTS) && SDL_QuitRequested())
+    if (kvInterrupted() || (SDL_WasInit(SDL_INIT_EVENTS) && SDL_QuitRequested()))
         kvFinish(static_cast<kvGtkSetupDialog*>(user), kvSetupResult::Cancelled);
     return TRUE;
 }
