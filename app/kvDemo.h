@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class kvcScene;
 class kvCapture;
@@ -48,12 +49,17 @@ public:
 
 private:
     int ChooseDisplay();
+    // The show has a song to drive its timeline (a show of its own may have none).
+    bool HasSong() const;
+    // Frames of one pass of the scene's first clock at the capture's rate.
+    int32_t ClockPassFrames() const;
     // Says text ("D3D error", "Scene error") and, on its second line, the cause when there is
     // one: on stderr, and in a message box where somebody is there to read it.
     void ShowError(const char* text, const std::string& cause = std::string()) const;
 
     kvDemoOptions options;
     kvShowData show;
+    std::vector<uint8_t> silence; // the song of a show without one
     kvcScene* scene = nullptr; // counted
     kvTimeline timeline;
     std::unique_ptr<kvFrameSource> source;
