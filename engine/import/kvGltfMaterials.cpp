@@ -15,7 +15,6 @@ namespace {
 
 constexpr float kvAmbientShare = 0.2f;
 constexpr float kvDielectricSpecular = 0.04f;
-constexpr uint32_t kvBlendOpAdd = 1, kvBlendSrcAlpha = 5, kvBlendInvSrcAlpha = 6;
 constexpr int kvGlRepeat = 10497;
 
 // The file extension the engine's decoders choose by, from the image's first bytes.
