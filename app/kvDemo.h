@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class kvcScene;
@@ -52,7 +53,9 @@ private:
     bool HasSong() const;
     // Frames of one pass of the scene's first clock at the capture's rate.
     int32_t ClockPassFrames() const;
-    void ShowError(const char* text) const;
+    // Says text ("D3D error", "Scene error") and, on its second line, the cause when there is
+    // one: on stderr, and in a message box where somebody is there to read it.
+    void ShowError(const char* text, const std::string& cause = std::string()) const;
 
     kvDemoOptions options;
     kvShowData show;

@@ -10,7 +10,7 @@
 #include "XmOutput.h"
 #include "XmReplayer.h"
 
-kvRealTimeSource::kvRealTimeSource()
+kvRealTimeSource::kvRealTimeSource(bool onePass) : onePass(onePass)
 {
     kvAssignRef(timer, static_cast<kvcBaseTimer*>(CreateObject(kvClassWin32Timer)));
 }
@@ -31,9 +31,13 @@ bool kvRealTimeSource::NextFrame(kvFrameTime& time)
 {
     if (kvEscapePressed() || kvInterrupted() || !timer)
         return false;
+    const int position = XmGetPlayingPosition();
+    if (onePass && leftStart && position == 0)
+        return false;
+    leftStart = leftStart || position != 0;
     timer->Tick();
     seconds += timer->delta;
-    time = {timer->delta, XmGetPlayingPosition()};
+    time = {timer->delta, position};
     return true;
 }
 
