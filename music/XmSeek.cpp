@@ -37,23 +37,22 @@ struct XmEntries {
 };
 
 // Runs the song's ticks and moves its voices without mixing until it stands at `frame`
-// frames from its start or, with a target position of 0 or more, at the row tick that
-// plays the target row. True when it stopped at the target row.
-bool XmPlaySilently(XmSong* song, int64_t frame, int32_t position, int32_t row)
+// frames into the song or, given `entries`, at the row tick that plays `row` of
+// `position`. True when it stopped at that row.
+bool XmPlaySilently(XmSong* song, int64_t frame, XmEntries* entries = nullptr, int32_t position = -1,
+                    int32_t row = 0)
 {
-    XmEntries entries;
-    entries.Enter(0, 0);
     bool found = false;
     while (song->songFrame < frame) {
         if (song->samplesLeftInTick <= 0) {
-            if (song->tick == 0 && position >= 0) {
+            if (song->tick == 0 && entries) {
                 int32_t p, r;
                 XmRowAhead(song, &p, &r);
                 if (p == position && r == row) {
                     found = true;
                     break;
                 }
-                if (p != song->position && !entries.Enter(p, r))
+                if (p != song->position && !entries->Enter(p, r))
                     break;
             }
             song->tickHandler(song);
@@ -104,7 +103,7 @@ void XmRowAhead(const XmSong* song, int32_t* position, int32_t* row)
 void XmSeekFrame(XmSong* song, int64_t frame)
 {
     XmRestart(song);
-    XmPlaySilently(song, std::clamp<int64_t>(frame, 0, XmSeekLimitFrames), -1, 0);
+    XmPlaySilently(song, std::clamp<int64_t>(frame, 0, XmSeekLimitFrames));
 }
 
 int64_t XmSeekRow(XmSong* song, int32_t position, int32_t row)
@@ -113,10 +112,21 @@ int64_t XmSeekRow(XmSong* song, int32_t position, int32_t row)
         uint32_t(row) >= song->patterns[song->orders[position]].rows)
         return -1;
     XmRestart(song);
-    if (XmPlaySilently(song, XmSeekLimitFrames, position, row))
+    XmEntries entries;
+    entries.Enter(0, 0);
+    if (XmPlaySilently(song, XmSeekLimitFrames, &entries, position, row))
         return song->songFrame;
     XmRestart(song);
     return -1;
+}
+
+void XmBlockPositions(XmSong* song, int32_t blockFrames, int32_t count, uint8_t* positions)
+{
+    XmRestart(song);
+    for (int32_t b = 0; b < count; ++b) {
+        XmPlaySilently(song, std::min(int64_t(b + 1) * blockFrames, XmSeekLimitFrames));
+        positions[b] = uint8_t(song->position);
+    }
 }
 
 void XmSetLoop(int32_t first, int32_t last)

@@ -27,6 +27,11 @@ void XmSeekFrame(XmSong* song, int64_t frame);
 // there (the order jumps over it).
 int64_t XmSeekRow(XmSong* song, int32_t position, int32_t row);
 
+// Plays the song from its start without mixing and writes the position that each of its
+// first `count` blocks of `blockFrames` frames records (the position at the block's end,
+// as XmRenderBlock records it): what the position query hears block by block.
+void XmBlockPositions(XmSong* song, int32_t blockFrames, int32_t count, uint8_t* positions);
+
 // The position and row the next tick 0 plays.
 void XmRowAhead(const XmSong* song, int32_t* position, int32_t* row);
 

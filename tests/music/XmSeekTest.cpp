@@ -172,6 +172,23 @@ TEST(XmSeek, ARowTheSongNeverPlaysIsNotFound)
     XmStop();
 }
 
+TEST(XmSeek, BlockPositionsAreTheRecordsOfARender)
+{
+    XmTestSong song(BreaksAndJumps());
+    ASSERT_TRUE(song.StartRender());
+    std::vector<uint8_t> records;
+    for (int b = 0; b < 400; ++b) {
+        records.push_back(0);
+        int32_t block = XmNextBlock.load();
+        XmRenderBlock();
+        records.back() = XmBlockInfos[block].position;
+    }
+    std::vector<uint8_t> positions(records.size());
+    XmBlockPositions(XmPlayingSong, XmBlockFrames, int32_t(positions.size()), positions.data());
+    EXPECT_EQ(positions, records);
+    XmStop();
+}
+
 // The loop comes round from its last position to row 0 of its first (which the song's
 // order would play later, from another state): after one ramp of
 // crossfade, the samples are the play-through's from that row on.
