@@ -19,6 +19,8 @@
 #include "kvcStorage.h"
 
 #include "XmOutput.h"
+#include "XmReplayer.h"
+#include "XmSeek.h"
 #include "XmSong.h"
 
 #include <cstdio>
@@ -26,6 +28,9 @@
 #include <vector>
 
 static const char kvCaption[] = "Quorvex Glimmerdrop";
+
+// The rate at which the timeline replays itself from the song's start after a seek.
+constexpr int32_t kvShowReplayFps = 60;
 
 kvDemo::kvDemo(const kvDemoOptions& options, kvShowData show) : options(options), show(std::move(show)) {}
 
@@ -97,6 +102,8 @@ int kvDemo::SetUp()
         return -1;
     }
     scene->ambient = {1, 1, 1, 1};
+    if (!capture)
+        info.Attach(scene);
     if (kvAddOverlay(scene, show.overlay) != 0 || CreateDeviceObjectsLocked(scene, nullptr) != 0) {
         ShowError("Scene error");
         return -1;
@@ -110,24 +117,58 @@ int kvDemo::SetUp()
     timeline.Attach(scene, (rect.right - rect.left) / (rect.bottom - rect.top));
 
     XmCurrentSong = XmLoad();
+    if (int result = ChooseStart(); result != 0)
+        return result;
     kvShowCursor(false);
+    return 0;
+}
+
+int kvDemo::ChooseStart()
+{
+    kvSongPoint point = capture ? options.from : options.start;
+    if (!point.Given() && !capture && options.loopFirst >= 0)
+        point = {options.loopFirst, 0, -1};
+    if (!point.Given() || !XmCurrentSong)
+        return 0;
+    startFrame = kvSongPointFrame(point);
+    if (startFrame < 0) {
+        std::fprintf(stderr, "%s: the song never plays row %d of position %d\n", options.program, int(point.row),
+                     int(point.position));
+        return -1;
+    }
+    if (capture) {
+        // The part starts with the first frame of the whole capture at or after that point.
+        const int64_t fps = options.captureFps;
+        firstFrame = int32_t((startFrame * fps + XmRate - 1) / XmRate);
+        startFrame = int64_t(firstFrame) * XmRate / fps;
+    }
     return 0;
 }
 
 void kvDemo::StartFrames()
 {
     frame = 0;
+    const int32_t fps = capture ? options.captureFps : kvShowReplayFps;
     if (capture) {
         const int32_t limit = capture->FrameLimit();
-        source = std::make_unique<kvCaptureSource>(options.captureFps, limit);
-        capture->Attach(limit >= 0 ? limit : kvSongPassFrames(options.captureFps));
+        const bool part = firstFrame > 0;
+        const int32_t total = limit >= 0 ? limit : kvSongPassFrames(options.captureFps) - firstFrame;
+        if (part)
+            songMap.Build(int64_t(firstFrame + total) * XmRate / fps);
+        source = std::make_unique<kvCaptureSource>(fps, limit, firstFrame, part ? &songMap : nullptr);
+        capture->Attach(total);
     } else {
+        songMap.Build(startFrame);
+        control.Start(XmCurrentSong ? XmCurrentSong->songLength : 1, options.loopFirst, options.loopLast);
+        XmSetLoop(options.loopFirst, options.loopLast);
         source = std::make_unique<kvRealTimeSource>();
     }
+    if (startFrame > 0)
+        timeline.Replay(songMap, fps, capture ? firstFrame : startFrame * fps / XmRate);
     // Without a sound device the song plays silently at real-time pace, so that the cuts
     // and the fade still follow it (a capture has its own device, the WAV file).
     kvWaveOutFallBackToSilence(!capture);
-    XmStart();
+    XmStart(startFrame);
     if (!capture && options.sound && *kvWaveOutFailure())
         std::fprintf(stderr, "%s: %s; the show runs without sound\n", kvCaption, kvWaveOutFailure());
     source->Start();
@@ -139,7 +180,14 @@ bool kvDemo::Step()
     kvFrameTime time = {0, 0};
     if ((options.frames >= 0 && frame >= options.frames) || !source->NextFrame(time))
         return false;
-    timeline.Advance(time.position, time.step);
+    if (!capture) {
+        control.TakeKeys();
+        if (control.Jumped(time.songFrame, time.step))
+            timeline.Replay(songMap, kvShowReplayFps, time.songFrame * kvShowReplayFps / XmRate);
+        info.Show(control.InfoShown(), time.position, XmGetPlayingRow(), time.songFrame, time.step, control.Paused(),
+                  control.Looping());
+    }
+    timeline.Advance(time.position, control.Paused() ? 0.0f : time.step);
     kvCurrentGfx->RenderScene(scene, nullptr);
     source->FrameHandedOver();
     ++frame;
@@ -163,7 +211,9 @@ void kvDemo::ShutDown()
     if (kvCurrentGfx)
         kvCurrentGfx->WaitIdle();
     XmFree(XmCurrentSong);
+    XmSetLoop(-1, 0);
     timeline.Detach();
+    info.Detach();
     if (scene)
         ReleaseDeviceObjectsLocked(scene, 1);
     kvReleaseRef(scene);

@@ -7,7 +7,10 @@
 
 #include "kvDemoOptions.h"
 #include "kvDisplayChoice.h"
+#include "kvShowControl.h"
 #include "kvShowData.h"
+#include "kvShowInfo.h"
+#include "kvSongMap.h"
 #include "kvTimeline.h"
 
 #include <cstdint>
@@ -47,12 +50,18 @@ public:
 
 private:
     int ChooseDisplay();
+    int ChooseStart();
     void ShowError(const char* text) const;
 
     kvDemoOptions options;
     kvShowData show;
     kvcScene* scene = nullptr; // counted
     kvTimeline timeline;
+    kvSongMap songMap;         // the song's positions, for the timeline after a seek and a capture's part
+    kvShowControl control;     // the keys, while the show plays
+    kvShowInfo info;           // the on-screen line, while the show plays
+    int64_t startFrame = 0;    // the song frame the show (or the capture's part) starts at
+    int32_t firstFrame = 0;    // a capture's part: its first frame in the whole capture
     std::unique_ptr<kvFrameSource> source;
     std::unique_ptr<kvCapture> capture; // while capturing
     int32_t frame = 0;         // frames handed over by Step
