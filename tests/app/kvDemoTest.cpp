@@ -3,7 +3,9 @@
 #include "kvDemo.h"
 
 #include "XmOutput.h"
+#include "XmReplayer.h"
 #include "kvClassTable.h"
+#include "kvDesktop.h"
 #include "kvPlatform.h"
 #include "kvcCamera.h"
 #include "kvcClock.h"
@@ -22,7 +24,7 @@ struct kvDemoTimeline : ::testing::Test {
     {
         kvDemoOptions options;
         options.offscreen = true;
-        options.frames = 0;
+        options.frames = -1; // Step runs until the test stops calling it
         options.sound = false;
         return options;
     }
@@ -55,6 +57,39 @@ TEST_F(kvDemoTimeline, WithoutASoundDeviceTheSongStillAdvancesInRealTime)
     const double waited = double(kvPlatformCounter() - start) * 1000 / double(kvPlatformCounterFrequency());
     EXPECT_GE(heard, 300);
     EXPECT_LE(heard, waited + 200);
+}
+
+// Keys go in through the platform's input path; the song seeks on its output thread, and
+// once the new position is heard the timeline stands where a play from the start has it:
+// the embedded song never cuts before its restart, so the clock is at the song's time.
+TEST_F(kvDemoTimeline, KeysSeekTheSongAndTheTimelineFollows)
+{
+    demo.StartFrames();
+    kvSendKeyPress(kvKey::PageDown); // position 4
+    kvSendKeyPress(kvKey::Right);    // 5
+    bool heard = false;
+    for (int i = 0; i < 300 && !heard; ++i) {
+        ASSERT_TRUE(demo.Step());
+        kvPlatformSleep(10);
+        heard = XmGetPlayingPosition() == 5;
+    }
+    ASSERT_TRUE(heard) << "position 5 is heard within three seconds";
+    ASSERT_TRUE(demo.Step());
+    const double songSeconds = double(XmGetPlayingFrame()) / XmRate;
+    EXPECT_NEAR(Clock()->currentFrame, songSeconds * 30, 30 * 0.2);
+    EXPECT_STREQ(ActiveCamera(), Clock()->currentFrame < 360 ? "NEW CAMERA 1" : "NEW CAMERA 2");
+
+    // Space pauses the picture and the song: neither moves any more.
+    kvSendKeyPress(kvKey::Space);
+    ASSERT_TRUE(demo.Step());
+    kvPlatformSleep(300);
+    ASSERT_TRUE(demo.Step());
+    const int64_t pausedAt = XmGetPlayingFrame();
+    const float clockAt = Clock()->currentFrame;
+    kvPlatformSleep(200);
+    ASSERT_TRUE(demo.Step());
+    EXPECT_EQ(XmGetPlayingFrame(), pausedAt);
+    EXPECT_FLOAT_EQ(Clock()->currentFrame, clockAt);
 }
 
 TEST_F(kvDemoTimeline, SmallStepsOfThePositionNeverCut)
