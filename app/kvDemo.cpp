@@ -113,14 +113,19 @@ int kvDemo::SetUp()
 
     // The viewport is set only when a frame is drawn; the device rectangle already has the
     // chosen mode's size (or the window's).
-    const kvRect& rect = kvCurrentGfx->deviceRect;
-    timeline.Attach(scene, (rect.right - rect.left) / (rect.bottom - rect.top));
+    timeline.Attach(scene, AspectRatio());
 
     XmCurrentSong = XmLoad();
     if (int result = ChooseStart(); result != 0)
         return result;
     kvShowCursor(false);
     return 0;
+}
+
+float kvDemo::AspectRatio() const
+{
+    const kvRect& rect = kvCurrentGfx->deviceRect;
+    return (rect.right - rect.left) / (rect.bottom - rect.top);
 }
 
 int kvDemo::ChooseStart()
@@ -162,6 +167,8 @@ void kvDemo::StartFrames()
         control.Start(XmCurrentSong ? XmCurrentSong->songLength : 1, options.loopFirst, options.loopLast);
         XmSetLoop(options.loopFirst, options.loopLast);
         source = std::make_unique<kvRealTimeSource>();
+        if (options.watch)
+            watch.Start(show);
     }
     if (startFrame > 0)
         timeline.Replay(songMap, fps, capture ? firstFrame : startFrame * fps / XmRate);
@@ -181,6 +188,10 @@ bool kvDemo::Step()
     if ((options.frames >= 0 && frame >= options.frames) || !source->NextFrame(time))
         return false;
     if (!capture) {
+        if (options.watch && kvPlatformCounter() - watchCounter > kvPlatformCounterFrequency() / 2) {
+            watchCounter = kvPlatformCounter();
+            WatchShow();
+        }
         control.TakeKeys();
         if (control.Jumped(time.songFrame, time.step))
             timeline.Replay(songMap, kvShowReplayFps, time.songFrame * kvShowReplayFps / XmRate);
@@ -193,6 +204,82 @@ bool kvDemo::Step()
     ++frame;
     if (capture)
         capture->ShowProgress(frame, false);
+    return true;
+}
+
+void kvDemo::WatchShow()
+{
+    if (const unsigned changed = watch.Poll())
+        Reload(changed);
+}
+
+void kvDemo::Reload(unsigned changed)
+{
+    kvShowData next = show;
+    kvShowBlock* blocks[3] = {&next.container, &next.overlay, &next.song};
+    std::string error;
+    for (int i = 0; i < 3; ++i)
+        if ((changed & (1u << i)) && !kvReadShowBlock(*blocks[i], error)) {
+            std::fprintf(stderr, "%s: reload: %s; the show goes on as it was\n", options.program, error.c_str());
+            return;
+        }
+    const int64_t heard = XmGetPlayingFrame();
+    if ((changed & (kvShowContainerBit | kvShowOverlayBit)) && !ReplaceScene(next))
+        return;
+    if ((changed & kvShowSongBit) && !ReplaceSong(next, heard))
+        next.song = show.song;
+    show = std::move(next);
+    XmInstallMemoryStream(show.song.bytes.data(), int32_t(show.song.bytes.size()));
+    timeline.Replay(songMap, kvShowReplayFps, heard * kvShowReplayFps / XmRate);
+    std::fprintf(stderr, "%s: reloaded the show at %.1f s of the song\n", options.program, double(heard) / XmRate);
+}
+
+bool kvDemo::ReplaceScene(const kvShowData& next)
+{
+    kvcScene* fresh = kvLoadShowScene(next.container);
+    if (!fresh) {
+        std::fprintf(stderr, "%s: reload: %s is not a scene container with a clock; the show goes on as it was\n",
+                     options.program, next.container.path.c_str());
+        return false;
+    }
+    fresh->ambient = {1, 1, 1, 1};
+    // Device objects are made and released only while the render side is idle.
+    kvCurrentGfx->WaitIdle();
+    const kvShowInfo previousInfo = info;
+    info.Attach(fresh);
+    if (kvAddOverlay(fresh, next.overlay) != 0 || CreateDeviceObjectsLocked(fresh, nullptr) != 0) {
+        ReleaseDeviceObjectsLocked(fresh, 1);
+        kvReleaseRef(fresh);
+        info = previousInfo;
+        std::fprintf(stderr, "%s: reload: the scene of %s cannot be prepared; the show goes on as it was\n",
+                     options.program, next.container.path.c_str());
+        return false;
+    }
+    fresh->clocks[0]->afterMode = kvClockHold;
+    timeline.Detach();
+    ReleaseDeviceObjectsLocked(scene, 1);
+    kvReleaseRef(scene);
+    scene = fresh;
+    timeline.Attach(scene, AspectRatio());
+    return true;
+}
+
+bool kvDemo::ReplaceSong(const kvShowData& next, int64_t songFrame)
+{
+    XmInstallMemoryStream(next.song.bytes.data(), int32_t(next.song.bytes.size()));
+    XmSong* fresh = XmLoad();
+    if (!fresh) {
+        std::fprintf(stderr, "%s: reload: %s is not a module the player can play; the song goes on as it was\n",
+                     options.program, next.song.path.c_str());
+        return false;
+    }
+    XmFree(XmCurrentSong);
+    XmCurrentSong = fresh;
+    songMap.Build(songFrame);
+    control.Start(fresh->songLength, -1, -1);
+    XmSetLoop(-1, 0);
+    XmStart(songFrame);
+    XmSetPaused(control.Paused());
     return true;
 }
 

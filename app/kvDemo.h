@@ -10,6 +10,7 @@
 #include "kvShowControl.h"
 #include "kvShowData.h"
 #include "kvShowInfo.h"
+#include "kvShowWatch.h"
 #include "kvSongMap.h"
 #include "kvTimeline.h"
 
@@ -40,6 +41,11 @@ public:
     // Releases everything in the reverse order of SetUp; the registry goes last.
     void ShutDown();
 
+    // --watch: reloads the blocks whose files changed (and have settled) since the last
+    // call, keeping the song's time. A block that does not read or load leaves the show as
+    // it was, after a line on stderr saying why. Step calls it twice a second.
+    void WatchShow();
+
     kvcScene* Scene() const { return scene; }
     kvTimeline& Timeline() { return timeline; }
 
@@ -51,6 +57,10 @@ public:
 private:
     int ChooseDisplay();
     int ChooseStart();
+    void Reload(unsigned changed);
+    bool ReplaceScene(const kvShowData& next);
+    bool ReplaceSong(const kvShowData& next, int64_t songFrame);
+    float AspectRatio() const;
     void ShowError(const char* text) const;
 
     kvDemoOptions options;
@@ -62,6 +72,8 @@ private:
     kvShowInfo info;           // the on-screen line, while the show plays
     int64_t startFrame = 0;    // the song frame the show (or the capture's part) starts at
     int32_t firstFrame = 0;    // a capture's part: its first frame in the whole capture
+    kvShowWatch watch;         // --watch
+    int64_t watchCounter = 0;  // when the files were last looked at (platform counter)
     std::unique_ptr<kvFrameSource> source;
     std::unique_ptr<kvCapture> capture; // while capturing
     int32_t frame = 0;         // frames handed over by Step
