@@ -1,7 +1,9 @@
 // The page of the web build: the setup (display mode, sound, full screen), the sound
 // device (an AudioWorklet that the program feeds through its shared heap) and the start
 // of the program on the user's click, which browsers require before they play sound. The
-// show runs until Escape. The page's address may carry the program's own options after
+// show runs until Escape; a position bar under it scrubs through the song's positions, and
+// its buttons pause and loop as the keys Space and L do (they send those keys, so the
+// program sees one input path). The page's address may carry the program's own options after
 // '?', as "?--capture=/frame.png&--seconds=20" (the tests use it).
 'use strict';
 
@@ -13,6 +15,11 @@
   const soundSwitch = document.getElementById('sound');
   const fullScreenSwitch = document.getElementById('fullscreen');
   const startButton = document.getElementById('start');
+  const bar = document.getElementById('bar');
+  const positionBar = document.getElementById('position');
+  const where = document.getElementById('where');
+  const pauseButton = document.getElementById('pause');
+  const loopButton = document.getElementById('loop');
   const rate = 44100;
 
   function say(text) {
@@ -56,6 +63,41 @@
     return {context, node};
   }
 
+  // The bar follows the position heard, except while the user drags it.
+  let dragging = false;
+  let paused = false, looping = false;
+  function followSong() {
+    if (bar.hidden)
+      return;
+    const length = Module.ccall('kvWebSongLength', 'number', [], []);
+    const position = Module.ccall('kvWebSongPosition', 'number', [], []);
+    const row = Module.ccall('kvWebSongRow', 'number', [], []);
+    positionBar.max = String(Math.max(length - 1, 0));
+    if (!dragging)
+      positionBar.value = String(position);
+    where.textContent = 'position ' + position + ' row ' + row;
+    requestAnimationFrame(followSong);
+  }
+  function sendKey(key) {
+    document.dispatchEvent(new KeyboardEvent('keydown', {key}));
+  }
+  // The buttons never take the focus: Space then stays the program's key.
+  for (const button of [pauseButton, loopButton])
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+  pauseButton.addEventListener('click', () => sendKey(' '));
+  loopButton.addEventListener('click', () => sendKey('l'));
+  document.addEventListener('keydown', (event) => {
+    if (event.key === ' ')
+      pauseButton.textContent = (paused = !paused) ? 'Play' : 'Pause';
+    else if (event.key === 'l' || event.key === 'L')
+      loopButton.textContent = (looping = !looping) ? 'Unloop' : 'Loop';
+  });
+  positionBar.addEventListener('input', () => { dragging = true; });
+  positionBar.addEventListener('change', () => {
+    dragging = false;
+    Module.ccall('kvWebSeek', null, ['number'], [Number(positionBar.value)]);
+  });
+
   const Module = {
     canvas,
     print: (text) => console.log(text),
@@ -76,6 +118,7 @@
       if (document.fullscreenElement)
         document.exitFullscreen();
       canvas.hidden = true;
+      bar.hidden = true;
       setup.hidden = false;
       startButton.disabled = modeList.disabled = true;
       say(code === 0 ? 'The show has ended. Reload the page to see it again.' : 'The show stopped with an error.');
@@ -104,7 +147,9 @@
     canvas.hidden = false;
     canvas.focus();
     document.title = 'Quorvex Glimmerdrop: running';
+    bar.hidden = false;
     Module.callMain(options.concat(addressOptions()));
+    requestAnimationFrame(followSong);
   });
 
   const script = document.createElement('script');
