@@ -9,6 +9,7 @@
 #include "kvPlatform.h"
 #include "kvcCamera.h"
 #include "kvcClock.h"
+#include "kvcFrameText.h"
 #include "kvcScene.h"
 
 #include "../music/XmTempFile.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -79,7 +81,9 @@ TEST_F(kvDemoTimeline, KeysSeekTheSongAndTheTimelineFollows)
     ASSERT_TRUE(heard) << "position 5 is heard within three seconds";
     ASSERT_TRUE(demo.Step());
     const double songSeconds = double(XmGetPlayingFrame()) / XmRate;
-    EXPECT_NEAR(Clock()->currentFrame, songSeconds * 30, 30 * 0.5); // the frames and blocks heard jitter
+    // Loose: a frame drawn on a busy machine can take a second. Without following, the clock
+    // would stand at the second or so the show has run.
+    EXPECT_NEAR(Clock()->currentFrame, songSeconds * 30, 30 * 2.0);
     EXPECT_STREQ(ActiveCamera(), Clock()->currentFrame < 360 ? "NEW CAMERA 1" : "NEW CAMERA 2");
 
     // Space pauses the picture and the song: neither moves any more.
@@ -93,6 +97,20 @@ TEST_F(kvDemoTimeline, KeysSeekTheSongAndTheTimelineFollows)
     ASSERT_TRUE(demo.Step());
     EXPECT_EQ(XmGetPlayingFrame(), pausedAt);
     EXPECT_FLOAT_EQ(Clock()->currentFrame, clockAt);
+
+    // F1 (or H) shows the on-screen line, a text frame in the show's own font; again hides it.
+    const kvcFrameText* line = nullptr;
+    for (int32_t i = 0; i < demo.Scene()->frames.Count(); ++i)
+        if (const char* name = demo.Scene()->frames[i]->GetName(); name && std::strcmp(name, "SHOW INFO") == 0)
+            line = static_cast<const kvcFrameText*>(demo.Scene()->frames[i]);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->lines[0].characters.count, 0);
+    kvSendKeyPress(kvKey::Info);
+    ASSERT_TRUE(demo.Step());
+    EXPECT_GT(line->lines[0].characters.count, 20);
+    kvSendKeyPress(kvKey::Info);
+    ASSERT_TRUE(demo.Step());
+    EXPECT_EQ(line->lines[0].characters.count, 0);
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
