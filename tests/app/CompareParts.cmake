@@ -25,9 +25,9 @@ function(wav_data folder from out)
   set(${out} "${data}" PARENT_SCOPE)
 endfunction()
 
-capture(whole --seconds 60)
+capture(whole --seconds 55)
 # name, --from, the whole capture's frame it starts at, --seconds
-set(parts "inside|21.5s|215|2" "fade|11|518|6" "row|3:5|0|1")
+set(parts "inside|21.5s|215|2" "fade|11|518|3" "row|3:5|0|1")
 foreach(part IN LISTS parts)
   string(REPLACE "|" ";" fields "${part}")
   list(GET fields 0 name)
