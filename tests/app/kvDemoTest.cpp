@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 #include <fstream>
 
 namespace {
@@ -100,9 +100,11 @@ TEST_F(kvDemoTimeline, KeysSeekTheSongAndTheTimelineFollows)
 
     // F1 (or H) shows the on-screen line, a text frame in the show's own font; again hides it.
     const kvcFrameText* line = nullptr;
-    for (int32_t i = 0; i < demo.Scene()->frames.Count(); ++i)
-        if (const char* name = demo.Scene()->frames[i]->GetName(); name && std::strcmp(name, "SHOW INFO") == 0)
+    for (int32_t i = 0; i < demo.Scene()->frames.Count(); ++i) {
+        const char* name = demo.Scene()->frames[i]->GetName();
+        if (name && std::string_view(name) == "SHOW INFO")
             line = static_cast<const kvcFrameText*>(demo.Scene()->frames[i]);
+    }
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->lines[0].characters.count, 0);
     kvSendKeyPress(kvKey::Info);
