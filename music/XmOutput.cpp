@@ -187,9 +187,9 @@ struct XmLateness {
 };
 
 // Carries out the seek, pause and loop asked for since the last poll: the song goes where
-// it is asked to (a pause or a loop: back to the moment two blocks ahead of the cursor,
-// which it had long passed), then every block from there to the cursor is rendered anew.
-// Output thread, caught up with the cursor.
+// it is asked to (for a pause or a loop: back to a moment a few blocks ahead of the cursor,
+// which the rendering had long passed), then every block from there to the cursor is
+// rendered anew. Output thread, caught up with the cursor.
 struct XmPlayRequests {
     int32_t loopRange = -1; // as last carried out
 
