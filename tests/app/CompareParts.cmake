@@ -1,8 +1,9 @@
 # A part of a capture (--from) is the same frames and the same sound as the whole capture
-# there: one pass at 10 frames a second, then parts that start inside a position, at the
+# there: the show up to just after the song's restart at 5 frames a second (it must be
+# drawn whole: under Wine this takes most of the test's half minute), then parts that start inside a position, at the
 # last position (the fade) across the song's restart (the cut), and at a row.
 #   cmake -DRUN=<command, | between words> -DDEMO=glimmerdrop -DOUT=<work folder> -P CompareParts.cmake
-set(fps 10)
+set(fps 5)
 set(size 160x90)
 string(REPLACE "|" ";" run "${RUN}")
 file(REMOVE_RECURSE ${OUT})
@@ -27,7 +28,7 @@ endfunction()
 
 capture(whole --seconds 55)
 # name, --from, the whole capture's frame it starts at, --seconds
-set(parts "inside|21.5s|215|2" "fade|11|518|3" "row|3:5|0|1")
+set(parts "inside|21.5s|108|2" "fade|11|259|3" "row|3:5|0|1")
 foreach(part IN LISTS parts)
   string(REPLACE "|" ";" fields "${part}")
   list(GET fields 0 name)
@@ -45,7 +46,7 @@ foreach(part IN LISTS parts)
     # Where the row starts is the program's to find: the first whole frame equal to the part's first.
     file(SHA256 ${OUT}/${name}/frame000000.png wanted)
     set(first -1)
-    foreach(k RANGE 0 400)
+    foreach(k RANGE 0 200)
       string(LENGTH "${k}" digits)
       math(EXPR zeros "6 - ${digits}")
       string(REPEAT 0 ${zeros} padding)
