@@ -25,5 +25,6 @@ void kvPrintShowStats(int32_t frames, double wallSeconds, double showSeconds, co
         std::printf("OpenGL layer: programs built %u, draw calls %u, texture uploads %u, buffer uploads %u\n",
                     d3d9.programsBuilt, d3d9.drawCalls, d3d9.textureUploads, d3d9.bufferUploads);
     const XmOutputStats sound = XmGetOutputStats();
-    std::printf("sound blocks rendered %u, late %u\n", sound.blocksRendered, sound.blocksLate);
+    std::printf("sound blocks rendered %u, late %u, samples clipped %u\n", sound.blocksRendered, sound.blocksLate,
+                sound.clippedSamples);
 }

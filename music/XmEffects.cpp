@@ -15,6 +15,17 @@ int X(const XmEffectContext& c) { return c.cell->parameter >> 4; }
 int Y(const XmEffectContext& c) { return c.cell->parameter & 0x0F; }
 int P(const XmEffectContext& c) { return c.cell->parameter; }
 
+bool Rule(const XmEffectContext& c, uint32_t rule) { return (c.song->replayRules & rule) != 0; }
+
+// Vibrato's period offset, turned for the Amiga table under XmRuleAmigaVibratoDirection:
+// an offset lowers an Amiga period's pitch where it raises a linear one's.
+void Vibrato(XmEffectContext& c)
+{
+    XmVibrato(c.channel);
+    if (Rule(c, XmRuleAmigaVibratoDirection) && !(c.song->flags & XmLinearFrequencies))
+        c.channel->periodOffset = -c.channel->periodOffset;
+}
+
 void Remember(uint8_t& memory, int parameter)
 {
     if (parameter != 0)
@@ -55,7 +66,7 @@ void VibratoFirst(XmEffectContext& c)
         c.channel->vibratoSpeed = uint8_t(X(c));
     if (Y(c) != 0)
         c.channel->vibratoDepth = uint8_t(Y(c));
-    XmVibrato(c.channel);
+    Vibrato(c);
 }
 
 void TonePortaVolumeSlideFirst(XmEffectContext& c)
@@ -68,7 +79,7 @@ void TonePortaVolumeSlideFirst(XmEffectContext& c)
 void VibratoVolumeSlideFirst(XmEffectContext& c)
 {
     Remember(c.channel->volumeSlideMemory, P(c));
-    XmVibrato(c.channel);
+    Vibrato(c);
 }
 
 void TremoloFirst(XmEffectContext& c)
@@ -93,7 +104,9 @@ void SampleOffsetFirst(XmEffectContext& c)
     if (!ch->voice)
         return;
     int32_t offset = ch->sampleOffsetMemory * 256;
-    if (offset < c.sample->loopStart + c.sample->loopLength) {
+    // Under XmRuleOffsetPastEndStops the trigger stops a voice whose offset is at or past
+    // the sample's end (XmUpdateVoice).
+    if (Rule(c, XmRuleOffsetPastEndStops) || offset < c.sample->loopStart + c.sample->loopLength) {
         ch->voice->startOffset = offset;
     } else {
         ch->updateFlags &= ~XmUpdateTrigger;
@@ -142,7 +155,17 @@ void GlobalVolumeFirst(XmEffectContext& c)
 
 void GlobalVolumeSlideFirst(XmEffectContext& c) { Remember(c.song->globalVolumeSlideMemory, P(c)); }
 
-void KeyOffFirst(XmEffectContext& c) { c.channel->keyReleased = 1; }
+void KeyOffFirst(XmEffectContext& c)
+{
+    if (!Rule(c, XmRuleKeyOffAtTick) || P(c) == 0)
+        c.channel->keyReleased = 1;
+}
+
+void KeyOffOther(XmEffectContext& c)
+{
+    if (Rule(c, XmRuleKeyOffAtTick) && c.song->tick == P(c))
+        XmReleaseKey(c, c.cell->instrument != 0);
+}
 
 // Lxx: moves the volume envelope to tick P.
 void EnvelopePositionFirst(XmEffectContext& c)
@@ -193,7 +216,8 @@ void TremorFirst(XmEffectContext& c)
         c.channel->tremorOnTicks = uint8_t(X(c) + 1);
         c.channel->tremorOffTicks = uint8_t(Y(c) + 1);
     }
-    XmTremor(c.channel);
+    if (!Rule(c, XmRuleTremoloOffsetOnly))
+        XmTremor(c.channel);
 }
 
 void ExtraFinePortaFirst(XmEffectContext& c)
@@ -215,13 +239,18 @@ void ArpeggioOther(XmEffectContext& c)
     if (P(c) == 0)
         return;
     XmChannel* ch = c.channel;
-    int phase = c.song->tick % 3;
+    bool countdown = Rule(c, XmRuleArpeggioCountdown);
+    // A pattern delay can carry the tick past the speed: the phase stays 0-2.
+    int phase = countdown ? ((c.song->speed - c.song->tick) % 3 + 3) % 3 : c.song->tick % 3;
     int semitones = phase == 0 ? 0 : phase == 1 ? X(c) : Y(c);
+    if (countdown)
+        semitones = std::min(semitones, std::max(XmTopNote - ch->realNote, 0));
+    int32_t finetune = XmNoteFinetune(c);
     if (c.song->flags & XmLinearFrequencies)
         ch->periodOffset = 64 * semitones;
     else
-        ch->periodOffset = XmAmigaPeriod(c.sample->finetune, ch->realNote + semitones) -
-                           XmAmigaPeriod(c.sample->finetune, ch->realNote);
+        ch->periodOffset =
+            XmAmigaPeriod(finetune, ch->realNote + semitones) - XmAmigaPeriod(finetune, ch->realNote);
     ch->updateFlags |= XmUpdatePitch;
 }
 
@@ -249,7 +278,7 @@ void TonePortaOther(XmEffectContext& c)
 
 void VibratoOther(XmEffectContext& c)
 {
-    XmVibrato(c.channel);
+    Vibrato(c);
     AdvanceVibrato(c.channel);
 }
 
@@ -332,7 +361,12 @@ void VibratoWaveformFirst(XmEffectContext& c)
     c.channel->waveformControl = uint8_t((c.channel->waveformControl & 0xF0) | Y(c));
 }
 
-void FinetuneFirst(XmEffectContext& c) { c.sample->finetune = int8_t(Y(c)); }
+// Under XmRuleFinetuneOfNote the row's note took the finetune already (XmStartNote).
+void FinetuneFirst(XmEffectContext& c)
+{
+    if (!Rule(c, XmRuleFinetuneOfNote))
+        c.sample->finetune = int8_t(Y(c));
+}
 
 void PatternLoopFirst(XmEffectContext& c)
 {
@@ -372,9 +406,19 @@ void FineVolumeUpFirst(XmEffectContext& c)
 
 void FineVolumeDownFirst(XmEffectContext& c)
 {
-    Remember(c.channel->fineVolumeSlideMemory, Y(c));
-    c.channel->volume = std::max(0, c.channel->volume - c.channel->fineVolumeSlideMemory);
+    uint8_t& memory =
+        Rule(c, XmRuleFineVolumeMemories) ? c.channel->fineVolumeDownMemory : c.channel->fineVolumeSlideMemory;
+    Remember(memory, Y(c));
+    c.channel->volume = std::max(0, c.channel->volume - memory);
     c.channel->updateFlags |= XmUpdateVolume;
+}
+
+void NoteCutFirst(XmEffectContext& c)
+{
+    if (Rule(c, XmRuleNoteCutAtZero) && Y(c) == 0) {
+        c.channel->volume = 0;
+        c.channel->updateFlags |= XmUpdateVolume;
+    }
 }
 
 void NoteCutOther(XmEffectContext& c)
@@ -387,8 +431,11 @@ void NoteCutOther(XmEffectContext& c)
 
 constexpr uint8_t XmLowFlags = XmUpdatePitch | XmUpdateVolume | XmUpdatePanning | XmUpdateTrigger;
 
+// Under XmRuleNoteDelayHoldsRow the row tick has held the row back (or, for ED0, played it).
 void NoteDelayFirst(XmEffectContext& c)
 {
+    if (Rule(c, XmRuleNoteDelayHoldsRow))
+        return;
     XmChannel* ch = c.channel;
     ch->updateFlags &= ~XmLowFlags;
     ch->volume = c.savedVolume;
@@ -399,6 +446,11 @@ void NoteDelayFirst(XmEffectContext& c)
 void NoteDelayOther(XmEffectContext& c)
 {
     XmChannel* ch = c.channel;
+    if (Rule(c, XmRuleNoteDelayHoldsRow)) {
+        if (Y(c) != 0 && c.song->tick == Y(c))
+            XmPlayDelayedRow(c);
+        return;
+    }
     if (c.song->tick != Y(c)) {
         ch->updateFlags &= ~XmLowFlags;
         return;
@@ -407,7 +459,7 @@ void NoteDelayOther(XmEffectContext& c)
     ch->updateFlags |= XmUpdatePitch;
     ch->period = ch->notePeriod;
     if (c.cell->volume != 0)
-        XmVolumeColumn(ch, c.cell->volume);
+        XmVolumeColumn(ch, c.cell->volume, c.song->replayRules);
     ch->updateFlags |= XmUpdateTrigger;
 }
 
@@ -431,7 +483,7 @@ const XmEffectHandlers XmExtendedEffects[16] = {
     /* E9 retrigger */ {nullptr, RetriggerOther},
     /* EA fine volume up */ {FineVolumeUpFirst, nullptr},
     /* EB fine volume down */ {FineVolumeDownFirst, nullptr},
-    /* EC note cut */ {nullptr, NoteCutOther},
+    /* EC note cut */ {NoteCutFirst, NoteCutOther},
     /* ED note delay */ {NoteDelayFirst, NoteDelayOther},
     /* EE pattern delay */ {PatternDelayFirst, nullptr},
     /* EF */ {nullptr, nullptr},
@@ -470,7 +522,7 @@ const XmEffectHandlers XmEffects[36] = {
     /* H global volume slide */ {GlobalVolumeSlideFirst, GlobalVolumeSlideOther},
     /* I */ {nullptr, nullptr},
     /* J */ {nullptr, nullptr},
-    /* K key off */ {KeyOffFirst, nullptr},
+    /* K key off */ {KeyOffFirst, KeyOffOther},
     /* L envelope position */ {EnvelopePositionFirst, nullptr},
     /* M */ {nullptr, nullptr},
     /* N */ {nullptr, nullptr},
@@ -519,15 +571,19 @@ void XmVolumeColumnOtherTick(XmEffectContext& c)
         break;
     case 0xB:
         ch->vibratoDepth = uint8_t(y);
-        XmVibrato(ch);
+        Vibrato(c);
         AdvanceVibrato(ch);
         break;
     case 0xD:
         ch->panning -= y;
+        if (Rule(c, XmRuleColumnSlidesLater))
+            ch->panning = std::max(0, ch->panning);
         ch->updateFlags |= XmUpdatePanning;
         break;
     case 0xE:
         ch->panning += y;
+        if (Rule(c, XmRuleColumnSlidesLater))
+            ch->panning = std::min(255, ch->panning);
         ch->updateFlags |= XmUpdatePanning;
         break;
     case 0xF:

@@ -33,6 +33,10 @@ XmSong* XmCurrentSong;
 
 namespace {
 
+// The header sizes of the format's usual files, and the least a header can hold.
+constexpr uint32_t XmPatternHeaderBytes = 9;
+constexpr uint32_t XmSampleHeaderBytes = 40;
+
 struct XmMemoryStream {
     int32_t size;
     int32_t position;
@@ -234,10 +238,14 @@ bool XmReadPatterns(XmReader& in, XmSong* song)
         return false;
     int channels = song->channelCount;
     for (int p = 0; p < stored; ++p) {
-        in.U32(); // pattern header length: the packed data follows the 9-byte header
-        in.U8();  // packing type
+        // The packed data follows the header, whose length the file states (9 in the
+        // usual case; a shorter stated length is taken as 9).
+        int64_t start = in.Tell();
+        uint32_t headerLength = std::max<uint32_t>(in.U32(), XmPatternHeaderBytes);
+        in.U8(); // packing type
         uint32_t rows = in.U16();
         uint32_t packedSize = in.U16();
+        in.Seek(start + headerLength);
         if (in.shortRead || rows > XmMaxRows)
             return false;
         if (rows == 0) {
@@ -273,10 +281,12 @@ void XmReadEnvelope(XmReader& in, XmEnvelopePoint* points)
 // Keeps the envelope inside its arrays and its steps finite: y within 0-64, x never
 // falling (a falling x would never be met by the running position), the loop start on
 // an existing point.
-void XmClampEnvelope(XmEnvelopePoint* points, uint8_t& count, uint8_t& loopStart, uint8_t& type)
+// An envelope with fewer than `fewestPoints` points is switched off.
+void XmClampEnvelope(XmEnvelopePoint* points, uint8_t& count, uint8_t& loopStart, uint8_t& type,
+                     uint8_t fewestPoints)
 {
     count = std::min<uint8_t>(count, XmMaxEnvelopePoints);
-    if (count < 2)
+    if (count < fewestPoints)
         type = 0;
     for (int i = 0; i < XmMaxEnvelopePoints; ++i) {
         points[i].y = std::min<uint16_t>(points[i].y, 64);
@@ -287,9 +297,11 @@ void XmClampEnvelope(XmEnvelopePoint* points, uint8_t& count, uint8_t& loopStart
         loopStart = uint8_t(count - 1);
 }
 
-void XmReadInstrumentHeader(XmReader& in, XmInstrument* instrument)
+// Returns the size of each sample header as the file states it (40 in the usual case; a
+// smaller stated size is taken as 40).
+uint32_t XmReadInstrumentHeader(XmReader& in, XmInstrument* instrument)
 {
-    in.U32(); // sample header size: every sample header is 40 bytes
+    uint32_t sampleHeaderSize = std::max<uint32_t>(in.U32(), XmSampleHeaderBytes);
     in.Read(instrument->keyMap, XmKeyMapSize);
     XmReadEnvelope(in, instrument->volumeEnvelope);
     XmReadEnvelope(in, instrument->panningEnvelope);
@@ -310,10 +322,13 @@ void XmReadInstrumentHeader(XmReader& in, XmInstrument* instrument)
     instrument->vibratoDepth = b[12];
     instrument->vibratoRate = b[13];
     instrument->fadeout = uint16_t(in.U16() * 2);
+    // A volume envelope of one point keeps its type: whether it plays depends on the
+    // replay rules (XmRuleOnePointEnvelope).
     XmClampEnvelope(instrument->volumeEnvelope, instrument->volumePoints, instrument->volumeLoopStart,
-                    instrument->volumeType);
+                    instrument->volumeType, 1);
     XmClampEnvelope(instrument->panningEnvelope, instrument->panningPoints, instrument->panningLoopStart,
-                    instrument->panningType);
+                    instrument->panningType, 2);
+    return sampleHeaderSize;
 }
 
 // Lengths stay as stored bytes (unsigned) until the data is read: XmReadSampleData
@@ -404,7 +419,7 @@ bool XmReadInstrument(XmReader& in, XmInstrument* instrument)
         in.Seek(start + size);
         return true;
     }
-    XmReadInstrumentHeader(in, instrument);
+    uint32_t sampleHeaderSize = XmReadInstrumentHeader(in, instrument);
     in.Seek(start + size);
     if (in.shortRead)
         return false;
@@ -415,7 +430,9 @@ bool XmReadInstrument(XmReader& in, XmInstrument* instrument)
             return false;
         instrument->samples[s] = sample;
         instrument->sampleCount = s + 1;
+        int64_t headerStart = in.Tell();
         XmReadSampleHeader(in, sample, &bytes[s]);
+        in.Seek(headerStart + sampleHeaderSize);
     }
     if (in.shortRead)
         return false;

@@ -19,9 +19,11 @@
 #endif
 
 XmVoice XmVoices[XmVoiceCount];
+XmLimiterState XmLimiter;
 
 void XmResetVoices()
 {
+    XmLimiter.gain = 1.0f;
     std::memset(XmVoices, 0, sizeof XmVoices);
     for (int i = 0; i < XmVoiceCount; ++i) {
         XmVoices[i].index = i;
@@ -44,7 +46,7 @@ void XmSetTargets(XmVoice* voice)
     voice->rightTarget = voice->volume * voice->panning / 255;
 }
 
-void XmTrigger(XmChannel* channel, XmSample* sample)
+void XmTrigger(XmChannel* channel, XmSample* sample, uint32_t rules)
 {
     XmVoice* voice = channel->voice;
     if (voice->sample) {
@@ -58,8 +60,14 @@ void XmTrigger(XmChannel* channel, XmSample* sample)
         channel->voice = voice = partner;
     }
     voice->sample = sample;
-    if (voice->startOffset >= sample->loopStart + sample->loopLength)
+    if (rules & XmRuleOffsetPastEndStops) {
+        if (voice->startOffset >= sample->length) {
+            voice->sample = nullptr; // the note starts at or past its end: nothing sounds
+            voice->startOffset = 0;
+        }
+    } else if (voice->startOffset >= sample->loopStart + sample->loopLength) {
         voice->startOffset = 0;
+    }
     voice->position = int64_t(voice->startOffset) << 32;
     voice->direction = XmForward;
     voice->startOffset = 0;
@@ -95,7 +103,7 @@ void XmUpdateVoice(XmChannel* channel, XmSample* sample, XmSong* song)
     if (channel->period + channel->periodOffset == 0)
         flags &= ~XmUpdatePitch;
     if (flags & XmUpdateTrigger)
-        XmTrigger(channel, sample);
+        XmTrigger(channel, sample, song->replayRules);
     XmVoice* voice = channel->voice;
     if (flags & XmUpdateVolume) {
         voice->volume = XmVoiceVolume(channel, song);
@@ -522,25 +530,81 @@ void XmAdvanceVoices(int32_t frameCount)
             XmMixVoice<false>(voice, frameCount, nullptr);
 }
 
-void XmConvertBlock(int32_t frameCount, const float* source, int16_t* destination)
+// A value clips when it does not round into the 16-bit range.
+constexpr float XmClipHigh = 32767.5f;
+constexpr float XmClipLow = -32768.5f;
+
+int32_t XmConvertBlock(int32_t frameCount, const float* source, int16_t* destination)
 {
     int32_t i = 0;
 #if defined(__SSE2__)
-    // cvtps2dq rounds to nearest even; the pack saturates to the 16-bit range.
+    // cvtps2dq rounds to nearest even; the pack saturates to the 16-bit range. The values
+    // are counted only when the block's extremes say that some are out of range.
+    __m128 highest = _mm_set1_ps(0.0f), lowest = _mm_set1_ps(0.0f);
     for (; i + 8 <= 2 * frameCount; i += 8) {
-        __m128i a = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_loadu_ps(source + i), _mm_set1_ps(32767.0f)),
-                                               _mm_set1_ps(-32768.0f)));
-        __m128i b = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_loadu_ps(source + i + 4), _mm_set1_ps(32767.0f)),
-                                               _mm_set1_ps(-32768.0f)));
+        __m128 x = _mm_loadu_ps(source + i), y = _mm_loadu_ps(source + i + 4);
+        highest = _mm_max_ps(highest, _mm_max_ps(x, y));
+        lowest = _mm_min_ps(lowest, _mm_min_ps(x, y));
+        __m128i a = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(x, _mm_set1_ps(32767.0f)), _mm_set1_ps(-32768.0f)));
+        __m128i b = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(y, _mm_set1_ps(32767.0f)), _mm_set1_ps(-32768.0f)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packs_epi32(a, b));
     }
+    int32_t clipped = 0;
+    if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(highest, _mm_set1_ps(XmClipHigh)),
+                                  _mm_cmplt_ps(lowest, _mm_set1_ps(XmClipLow)))) != 0)
+        clipped = int32_t(std::count_if(source, source + i, [](float v) { return v > XmClipHigh || v < XmClipLow; }));
+#else
+    int32_t clipped = 0;
 #endif
     for (; i < 2 * frameCount; ++i) {
+        clipped += source[i] > XmClipHigh || source[i] < XmClipLow;
         // Adding and taking away 1.5 x 2^23 rounds to the nearest integer, ties to even.
         float value = std::clamp(source[i], -32768.0f, 32767.0f);
         float rounded = value + 12582912.0f;
         destination[i] = int16_t(rounded - 12582912.0f);
     }
+    return clipped;
+}
+
+void XmLimitBlock(int32_t frameCount, float* mix)
+{
+    constexpr float ceiling = 32767.0f;
+    int32_t i = 0;
+    float peak = 0.0f;
+#if defined(__SSE2__)
+    const __m128 level = _mm_set1_ps(XmTrackerLevel);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 peaks = _mm_setzero_ps();
+    for (; i + 4 <= 2 * frameCount; i += 4) {
+        __m128 x = _mm_mul_ps(_mm_loadu_ps(mix + i), level);
+        _mm_storeu_ps(mix + i, x);
+        peaks = _mm_max_ps(peaks, _mm_and_ps(x, magnitude));
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, peaks);
+    peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+#endif
+    for (; i < 2 * frameCount; ++i) {
+        mix[i] *= XmTrackerLevel;
+        peak = std::max(peak, std::fabs(mix[i]));
+    }
+    float from = XmLimiter.gain;
+    float recovered = from + (1.0f - from) * XmLimiterRelease;
+    float to = peak * recovered > ceiling ? ceiling / peak : recovered;
+    if (to == 1.0f && from == 1.0f)
+        return;
+    // Down within a ramp's length, up across the whole block; a frame whose peak the
+    // ramp would still carry past the ceiling takes the gain that just fits it.
+    int32_t rampFrames = to < from ? std::min(XmRampLength, frameCount) : frameCount;
+    for (int32_t f = 0; f < frameCount; ++f) {
+        float gain = f < rampFrames ? from + (to - from) * float(f + 1) / float(rampFrames) : to;
+        float frame = std::max(std::fabs(mix[2 * f]), std::fabs(mix[2 * f + 1]));
+        if (frame * gain > ceiling)
+            gain = ceiling / frame;
+        mix[2 * f] *= gain;
+        mix[2 * f + 1] *= gain;
+    }
+    XmLimiter.gain = to;
 }
 
 void XmRenderBlock()
@@ -579,7 +643,10 @@ void XmRenderBlock()
     info.elapsedMilliseconds = song->elapsedMilliseconds;
     song->samplesLeftInTick = left;
     int16_t* ring = XmMute.load(std::memory_order_relaxed) ? XmShadowRing : XmOutputRing;
-    XmConvertBlock(blockFrames, mix, ring + size_t(block) * blockFrames * 2);
+    if (song->replayRules & XmRuleLimitedLevel)
+        XmLimitBlock(blockFrames, mix);
+    int32_t clipped = XmConvertBlock(blockFrames, mix, ring + size_t(block) * blockFrames * 2);
+    XmClippedSamples.fetch_add(uint32_t(clipped), std::memory_order_relaxed);
     int32_t next = block + 1 < XmBlockCount ? block + 1 : 0;
     XmNextBlock.store(next, std::memory_order_release);
     XmHeardPosition.store(XmBlockInfos[next].position, std::memory_order_relaxed);

@@ -28,6 +28,7 @@ std::atomic<uint8_t> XmHeardRow;
 std::atomic<int64_t> XmHeardFrame;
 int64_t XmBlockStartFrames[XmBlockCount];
 std::atomic<uint32_t> XmBlocksRendered;
+std::atomic<uint32_t> XmClippedSamples;
 std::atomic<int32_t> XmMute;
 
 namespace {
@@ -104,6 +105,7 @@ bool XmSetUpPlayback(int64_t startFrame)
     XmNextBlock.store(0, std::memory_order_relaxed);
     XmHeardPosition.store(0, std::memory_order_relaxed);
     XmBlocksRendered.store(0, std::memory_order_relaxed);
+    XmClippedSamples.store(0, std::memory_order_relaxed);
     XmBlocksLate.store(0, std::memory_order_relaxed);
     XmMuteRequests.store(0, std::memory_order_relaxed);
     XmMuteToggles.store(0, std::memory_order_relaxed);
@@ -384,7 +386,8 @@ void XmSetPaused(bool paused)
 
 XmOutputStats XmGetOutputStats()
 {
-    return {XmBlocksRendered.load(std::memory_order_relaxed), XmBlocksLate.load(std::memory_order_relaxed)};
+    return {XmBlocksRendered.load(std::memory_order_relaxed), XmBlocksLate.load(std::memory_order_relaxed),
+            XmClippedSamples.load(std::memory_order_relaxed)};
 }
 
 bool XmCaptureAdvance(uint32_t frames)

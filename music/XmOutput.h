@@ -39,6 +39,7 @@ extern std::atomic<uint8_t> XmHeardRow;
 extern std::atomic<int64_t> XmHeardFrame;
 extern int64_t XmBlockStartFrames[XmBlockCount]; // the song frame each block starts at
 extern std::atomic<uint32_t> XmBlocksRendered; // counted by XmRenderBlock
+extern std::atomic<uint32_t> XmClippedSamples; // values clamped to 16 bits, counted by XmRenderBlock
 extern std::atomic<int32_t> XmMute;        // 0 or 1
 
 // Starts the current song on the wave-out device: pre-renders the whole ring, starts the
@@ -87,6 +88,7 @@ void XmSetPaused(bool paused);
 struct XmOutputStats {
     uint32_t blocksRendered; // every block rendered, the ring rendered before the start included
     uint32_t blocksLate;     // rendered after the device had begun playing the pass they were for
+    uint32_t clippedSamples; // mixed values beyond the 16-bit range, clamped (left and right count apart)
 };
 
 // Any thread.

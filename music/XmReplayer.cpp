@@ -54,9 +54,24 @@ int32_t XmWave(int shape, int8_t position)
 
 } // namespace
 
+void XmSetReplayRules(XmSong* song, uint32_t rules)
+{
+    song->replayRules = rules;
+}
+
+uint32_t XmChooseReplayRules(bool embeddedSong, bool designRulesAsked)
+{
+    return embeddedSong || designRulesAsked ? XmDesignRules : XmTrackerRules;
+}
+
 void XmSetBpm(XmSong* song, int32_t bpm)
 {
     song->bpm = bpm;
+    if (song->replayRules & XmRuleExactTickLength) {
+        song->tickLength = XmRate * 5 / (2 * std::max(bpm, 1));
+        return;
+    }
+    // Single precision, step by step: 63, 126 and 225 BPM come out one frame short.
     float f = float(std::max(bpm, 1) * 2.0 / 5.0);
     float frames = 1000.0f / f;
     frames = frames * float(XmRate);
@@ -133,12 +148,26 @@ void XmTick(XmSong* song)
     }
 }
 
-static void XmStepEnvelopes(XmChannel* channel, const XmInstrument* instrument)
+bool XmVolumeEnvelopeOn(const XmInstrument* instrument, uint32_t rules)
 {
-    if ((instrument->volumeType & XmEnvelopeOn) && !channel->volumeEnvelope.finished)
+    if (!(instrument->volumeType & XmEnvelopeOn))
+        return false;
+    return instrument->volumePoints >= 2 || (instrument->volumePoints == 1 && (rules & XmRuleOnePointEnvelope));
+}
+
+static void XmStepEnvelopes(XmChannel* channel, const XmInstrument* instrument, uint32_t rules)
+{
+    bool volumeOn = XmVolumeEnvelopeOn(instrument, rules) && !channel->volumeEnvelope.finished;
+    if (volumeOn && instrument->volumePoints == 1) {
+        // One point: a constant level, whatever the point's tick.
+        channel->volumeEnvelope.output = instrument->volumeEnvelope[0].y;
+        channel->volumeEnvelope.finished = 1;
+        channel->updateFlags |= XmUpdateVolume;
+    } else if (volumeOn) {
         XmEnvelopeStep(channel, &channel->volumeEnvelope, instrument->volumeEnvelope, instrument->volumePoints,
                        instrument->volumeSustain, instrument->volumeLoopStart, instrument->volumeLoopEnd,
                        instrument->volumeType, XmUpdateVolume);
+    }
     if ((instrument->panningType & XmEnvelopeOn) && !channel->panningEnvelope.finished)
         XmEnvelopeStep(channel, &channel->panningEnvelope, instrument->panningEnvelope, instrument->panningPoints,
                        instrument->panningSustain, instrument->panningLoopStart, instrument->panningLoopEnd,
@@ -153,11 +182,127 @@ static void XmFadeout(XmChannel* channel, const XmInstrument* instrument)
     channel->updateFlags |= XmUpdateVolume;
 }
 
-static int32_t XmNotePeriod(const XmSong* song, const XmSample* sample, uint8_t realNote)
+static int32_t XmNotePeriod(const XmSong* song, int32_t finetune, uint8_t realNote)
 {
     if (song->flags & XmLinearFrequencies)
-        return 7680 - 64 * realNote - sample->finetune / 2;
-    return XmAmigaPeriod(sample->finetune, realNote);
+        return 7680 - 64 * realNote - finetune / 2;
+    return XmAmigaPeriod(finetune, realNote);
+}
+
+int32_t XmNoteFinetune(const XmEffectContext& context)
+{
+    if (context.song->replayRules & XmRuleFinetuneOfNote)
+        return context.channel->finetune;
+    return context.sample->finetune;
+}
+
+bool XmTonePortaRow(const XmSong* song, const XmCell& cell)
+{
+    if (cell.effect == XmEffectTonePorta || cell.effect == XmEffectTonePortaVolumeSlide)
+        return true;
+    return (song->replayRules & XmRuleColumnPortamentoRow) && (cell.volume >> 4) == XmColumnTonePorta;
+}
+
+bool XmNoteDelayHoldsRow(const XmSong* song, const XmCell& cell)
+{
+    return (song->replayRules & XmRuleNoteDelayHoldsRow) && cell.effect == XmEffectExtended &&
+           (cell.parameter >> 4) == XmExtendedNoteDelay && (cell.parameter & 0x0F) != 0;
+}
+
+// The note the cell plays: K00 beside a note releases the key in its place.
+static uint8_t XmCellNote(const XmSong* song, const XmCell& cell)
+{
+    if ((song->replayRules & XmRuleKeyOffAtTick) && cell.effect == XmEffectKeyOff && cell.parameter == 0 &&
+        cell.note != 0)
+        return XmKeyOff;
+    return cell.note;
+}
+
+void XmReleaseKey(XmEffectContext& context, bool cellHasInstrument)
+{
+    XmChannel* channel = context.channel;
+    channel->keyReleased = 1;
+    uint32_t rules = context.song->replayRules;
+    if ((rules & XmRuleKeyOffSilencesVolume) && !cellHasInstrument &&
+        !XmVolumeEnvelopeOn(context.instrument, rules)) {
+        channel->volume = 0;
+        channel->updateFlags |= XmUpdateVolume;
+    }
+}
+
+// Row-tick steps: the note and instrument numbers the channel takes.
+static void XmTakeNumbers(XmChannel* channel, const XmCell& cell, uint8_t note, bool tonePortaRow)
+{
+    if (cell.instrument != 0 && !tonePortaRow)
+        channel->instrumentIndex = uint8_t(cell.instrument - 1);
+    if (note != 0 && note != XmKeyOff && !tonePortaRow)
+        channel->noteIndex = uint8_t(note - 1);
+}
+
+// Row-tick step: a note's pitch and trigger.
+static void XmStartNote(XmEffectContext& context, uint8_t note, bool tonePortaRow)
+{
+    XmChannel* channel = context.channel;
+    const XmCell& cell = *context.cell;
+    channel->realNote = uint8_t(context.sample->relativeNote + note - 1);
+    channel->finetune = context.sample->finetune;
+    if ((context.song->replayRules & XmRuleFinetuneOfNote) && cell.effect == XmEffectExtended &&
+        (cell.parameter >> 4) == XmExtendedFinetune)
+        channel->finetune = int8_t(((cell.parameter & 0x0F) - 8) * 16);
+    channel->notePeriod = XmNotePeriod(context.song, XmNoteFinetune(context), channel->realNote);
+    if (!tonePortaRow)
+        channel->period = channel->notePeriod;
+    channel->updateFlags |= XmUpdateTrigger;
+}
+
+// Row-tick steps after the pitch: the instrument reset, the volume column and key-off.
+static void XmApplyCell(XmEffectContext& context, uint8_t note)
+{
+    XmChannel* channel = context.channel;
+    const XmCell& cell = *context.cell;
+    if (cell.instrument != 0)
+        XmTriggerInstrument(channel, context.sample);
+    if (cell.volume != 0)
+        XmVolumeColumn(channel, cell.volume, context.song->replayRules);
+    bool keyOffEffect = cell.effect == XmEffectKeyOff &&
+                        (!(context.song->replayRules & XmRuleKeyOffAtTick) || cell.parameter == 0);
+    if (note == XmKeyOff || keyOffEffect)
+        XmReleaseKey(context, cell.instrument != 0);
+}
+
+void XmPlayDelayedRow(XmEffectContext& context)
+{
+    const XmCell& cell = *context.cell;
+    uint8_t note = XmCellNote(context.song, cell);
+    bool tonePortaRow = XmTonePortaRow(context.song, cell);
+    XmTakeNumbers(context.channel, cell, note, tonePortaRow);
+    context.instrument = XmSelectInstrument(context.song, context.channel, &context.sample);
+    if (note != 0 && note != XmKeyOff)
+        XmStartNote(context, note, tonePortaRow);
+    context.channel->updateFlags |= XmUpdatePitch | XmUpdateVolume;
+    XmApplyCell(context, note);
+}
+
+// The end of a channel's tick in both tick kinds.
+static void XmFinishChannelTick(XmEffectContext& context)
+{
+    XmAutoVibrato(context.channel, context.instrument);
+    XmUpdateVoice(context.channel, context.sample, context.song);
+}
+
+// Under XmRuleGlobalVolumeAtOnce a global volume changed during the tick (Gxx, Hxy) reaches
+// every channel's voice on that tick, those handed over before the change included.
+static void XmHandOverGlobalVolume(XmSong* song, int32_t before)
+{
+    if (!(song->replayRules & XmRuleGlobalVolumeAtOnce) || song->globalVolume == before)
+        return;
+    for (int i = 0; i < song->channelCount; ++i) {
+        XmChannel* channel = &XmChannels[i];
+        XmSample* sample;
+        XmSelectInstrument(song, channel, &sample);
+        channel->updateFlags = XmUpdateVolume;
+        XmUpdateVoice(channel, sample, song);
+    }
 }
 
 void XmRowTick(XmSong* song)
@@ -167,52 +312,47 @@ void XmRowTick(XmSong* song)
     const XmPattern& pattern = XmCurrentPattern(song);
     const XmCell* row = &pattern.cells[size_t(song->row) * song->channelCount];
     bool rowJumped = false;
+    int32_t globalVolume = song->globalVolume;
     for (int i = 0; i < song->channelCount; ++i) {
         XmChannel* channel = &XmChannels[i];
         const XmCell& cell = row[i];
-        bool tonePortaRow = cell.effect == XmEffectTonePorta || cell.effect == XmEffectTonePortaVolumeSlide;
-        bool hasNote = cell.note != 0 && cell.note != XmKeyOff;
-        if (cell.instrument != 0 && !tonePortaRow)
-            channel->instrumentIndex = uint8_t(cell.instrument - 1);
-        if (hasNote && !tonePortaRow)
-            channel->noteIndex = uint8_t(cell.note - 1);
+        bool tonePortaRow = XmTonePortaRow(song, cell);
+        // A held row (EDx) plays its note, instrument and volume column at the delay tick.
+        bool held = XmNoteDelayHoldsRow(song, cell);
+        uint8_t note = held ? 0 : XmCellNote(song, cell);
+        bool hasNote = note != 0 && note != XmKeyOff;
+        if (!held)
+            XmTakeNumbers(channel, cell, note, tonePortaRow);
         XmEffectContext context{song, channel, &cell, nullptr, nullptr, 0, 0, 0, &rowJumped};
         context.instrument = XmSelectInstrument(song, channel, &context.sample);
 
         context.savedVolume = channel->volume;
         context.savedPeriod = channel->period;
         context.savedPanning = channel->panning;
-        if (channel->lastEffect == XmEffectTremolo && cell.effect != XmEffectTremolo)
+        if (channel->lastEffect == XmEffectTremolo && cell.effect != XmEffectTremolo &&
+            !(song->replayRules & XmRuleTremoloOffsetOnly))
             channel->volume += channel->volumeOffset;
         channel->lastEffect = cell.effect;
         channel->volumeOffset = 0;
         channel->updateFlags = 0;
 
-        if (hasNote) {
-            channel->realNote = uint8_t(context.sample->relativeNote + cell.note - 1);
-            channel->notePeriod = XmNotePeriod(song, context.sample, channel->realNote);
-            if (!tonePortaRow)
-                channel->period = channel->notePeriod;
-            channel->updateFlags = XmUpdateTrigger;
-        }
+        if (hasNote)
+            XmStartNote(context, note, tonePortaRow);
         channel->updateFlags |= XmUpdatePitch | XmUpdateVolume;
         channel->periodOffset = 0;
-        if (cell.instrument != 0)
-            XmTriggerInstrument(channel, context.sample);
-        if (cell.volume != 0)
-            XmVolumeColumn(channel, cell.volume);
-        if (cell.note == XmKeyOff || cell.effect == XmEffectKeyOff)
-            channel->keyReleased = 1;
+        if (!held)
+            XmApplyCell(context, note);
 
-        XmStepEnvelopes(channel, context.instrument);
-        if (!(context.instrument->volumeType & XmEnvelopeOn) && channel->keyReleased)
+        XmStepEnvelopes(channel, context.instrument, song->replayRules);
+        if (!(song->replayRules & XmRuleKeyOffSilencesVolume) &&
+            !XmVolumeEnvelopeOn(context.instrument, song->replayRules) && channel->keyReleased)
             channel->volumeEnvelope.output = 0;
         XmFadeout(channel, context.instrument);
 
         XmEffectFirstTick(context);
-        XmAutoVibrato(channel, context.instrument);
-        XmUpdateVoice(channel, context.sample, song);
+        XmFinishChannelTick(context);
     }
+    XmHandOverGlobalVolume(song, globalVolume);
 }
 
 void XmEffectTick(XmSong* song)
@@ -220,6 +360,7 @@ void XmEffectTick(XmSong* song)
     const XmPattern& pattern = song->patterns[song->orders[song->position]];
     const XmCell* row = &pattern.cells[size_t(song->row) * song->channelCount];
     bool rowJumped = false;
+    int32_t globalVolume = song->globalVolume;
     for (int i = 0; i < song->channelCount; ++i) {
         XmChannel* channel = &XmChannels[i];
         XmEffectContext context{song, channel, &row[i], nullptr, nullptr, 0, 0, 0, &rowJumped};
@@ -227,13 +368,13 @@ void XmEffectTick(XmSong* song)
         channel->volumeOffset = 0;
         channel->periodOffset = 0;
         channel->updateFlags = 0;
-        XmStepEnvelopes(channel, context.instrument);
+        XmStepEnvelopes(channel, context.instrument, song->replayRules);
         XmFadeout(channel, context.instrument);
         XmVolumeColumnOtherTick(context);
         XmEffectOtherTick(context);
-        XmAutoVibrato(channel, context.instrument);
-        XmUpdateVoice(channel, context.sample, song);
+        XmFinishChannelTick(context);
     }
+    XmHandOverGlobalVolume(song, globalVolume);
 }
 
 void XmTriggerInstrument(XmChannel* channel, XmSample* sample)
@@ -260,9 +401,10 @@ void XmTriggerInstrument(XmChannel* channel, XmSample* sample)
     channel->updateFlags |= XmUpdateVolume | XmUpdatePanning;
 }
 
-void XmVolumeColumn(XmChannel* channel, uint8_t v)
+void XmVolumeColumn(XmChannel* channel, uint8_t v, uint32_t rules)
 {
     int y = v & 0x0F;
+    bool slidesLater = rules & XmRuleColumnSlidesLater;
     switch (v >> 4) {
     case 0x1: case 0x2: case 0x3: case 0x4:
         channel->volume = v - 16;
@@ -274,11 +416,19 @@ void XmVolumeColumn(XmChannel* channel, uint8_t v)
             channel->updateFlags |= XmUpdateVolume;
         }
         break;
-    case 0x6: case 0x8:
+    case 0x6:
+        if (slidesLater)
+            break;
+        [[fallthrough]];
+    case 0x8:
         channel->volume = std::max(0, channel->volume - y);
         channel->updateFlags |= XmUpdateVolume;
         break;
-    case 0x7: case 0x9:
+    case 0x7:
+        if (slidesLater)
+            break;
+        [[fallthrough]];
+    case 0x9:
         channel->volume = std::min(64, channel->volume + y);
         channel->updateFlags |= XmUpdateVolume;
         break;
@@ -293,10 +443,14 @@ void XmVolumeColumn(XmChannel* channel, uint8_t v)
         channel->updateFlags |= XmUpdatePanning;
         break;
     case 0xD:
+        if (slidesLater)
+            break;
         channel->panning -= y;
         channel->updateFlags |= XmUpdatePanning;
         break;
     case 0xE:
+        if (slidesLater)
+            break;
         channel->panning += y;
         channel->updateFlags |= XmUpdatePanning;
         break;

@@ -123,6 +123,7 @@ struct XmSong {
     // the frame a seek to this moment names.
     int64_t songFrame;
     XmTickHandler tickHandler;
+    uint32_t replayRules;           // XmReplayRule bits (XmReplayer.h); 0 after XmLoad
 };
 
 constexpr uint16_t XmLinearFrequencies = 1;

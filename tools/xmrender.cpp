@@ -1,7 +1,7 @@
 // xmrender: renders an XM module through the player into a WAV file, or plays it.
 //
-//   xmrender SONG.xm OUT.wav [--seconds S | --loops N] [--mute-check]
-//   xmrender --play SONG.xm
+//   xmrender SONG.xm OUT.wav [--seconds S | --loops N] [--mute-check] [--design-rules]
+//   xmrender --play SONG.xm [--design-rules]
 //
 // Rendering runs the player's own path (XmStartRender, then XmRenderBlock block by block,
 // the code the output thread runs) and prints the song's facts and the time at which each
@@ -28,20 +28,48 @@
 namespace {
 
 const char* const XmUsage =
-    "usage: xmrender SONG.xm OUT.wav [--seconds S | --loops N] [--mute-check]\n"
-    "       xmrender --play SONG.xm\n"
+    "usage: xmrender SONG.xm OUT.wav [--seconds S | --loops N] [--mute-check] [--design-rules]\n"
+    "       xmrender --play SONG.xm [--design-rules]\n"
     "\n"
     "Renders SONG.xm into a 44.1 kHz 16-bit stereo WAV file through the player's block\n"
     "renderer and prints the song's title, channels, patterns, instruments, the time at\n"
-    "which each song position is first reached, and where the song loops: the first return\n"
-    "to a row (position and row) it has already played.\n"
+    "which each song position is first reached, where the song loops (the first return\n"
+    "to a row, position and row, it has already played) and how many samples clipped.\n"
     "\n"
-    "  --seconds S   render S seconds\n"
-    "  --loops N     render until the song has looped N times (default 1)\n"
-    "  --mute-check  render a second time with the mute switch on and check that the song\n"
-    "                advances exactly as with sound while the output ring stays silent\n"
-    "  --play        play the song on the sound device (SDL2 audio) until it loops or\n"
-    "                Ctrl-C; KV_WAVEOUT chooses another back end\n";
+    "  --seconds S     render S seconds\n"
+    "  --loops N       render until the song has looped N times (default 1)\n"
+    "  --mute-check    render a second time with the mute switch on and check that the song\n"
+    "                  advances exactly as with sound while the output ring stays silent\n"
+    "  --design-rules  play by the player's own replay rules, the ones the demo's embedded\n"
+    "                  song was composed against, in place of the trackers' rules\n"
+    "  --play          play the song on the sound device (SDL2 audio) until it loops or\n"
+    "                  Ctrl-C; KV_WAVEOUT chooses another back end\n"
+    "\n"
+    "Replay rules: a module plays as the trackers it is written in play it, unless\n"
+    "--design-rules is given. The demo's embedded song always plays by the design rules.\n"
+    "Where the trackers' rules differ:\n"
+    "  arpeggio      tick t > 0 plays (speed - t) mod 3: the note, +y, +x at speed 6\n"
+    "                (design: t mod 3, +x first); held at B-7 at the top\n"
+    "  Kxx           key-off at tick xx (design: at once); K00 beside a note replaces it\n"
+    "  envelope      a volume envelope of one point holds its level (design: off)\n"
+    "  volume column Mx makes a tone portamento row like effect 3; 6x, 7x, Dx, Ex act on\n"
+    "                the ticks after the first only, panning held to 0-255\n"
+    "  EDx           the row's note waits for tick x and keeps the volume without an\n"
+    "                instrument; ED0 plays at once; x >= speed never plays\n"
+    "  EC0, E5x      EC0 cuts at tick 0; E5x sets the row's note's finetune to (x-8)*16\n"
+    "                (design: stored in the sample from the next note)\n"
+    "  EAx, EBx      a memory each (design: one shared)\n"
+    "  Gxx, Hxy      the global volume reaches every channel at its tick (design: at the\n"
+    "                next row a channel's volume changes)\n"
+    "  9xx           an offset at or past the sample's end stops the channel (design:\n"
+    "                restarts the sample)\n"
+    "  key-off       without a volume envelope it silences the channel volume, not with an\n"
+    "                instrument number on the cell; a later note with a volume sounds\n"
+    "  Amiga table   vibrato moves the pitch as on the linear table (design: inverted)\n"
+    "  tremolo, tremor  tick 0 untouched, the volume stays where the row set it\n"
+    "  tempo         frames per tick 44100 * 5 / (2 * BPM) exactly (design: single\n"
+    "                precision, one frame short at 63, 126 and 225 BPM)\n"
+    "  level         6 dB lower, with a limiter that keeps the peaks from clipping\n";
 
 // A song that never returns to a row it has played is cut here.
 constexpr double XmMaxSeconds = 3600.0;
@@ -51,6 +79,7 @@ struct XmOptions {
     double seconds = 0;
     int loops = 1;
     bool muteCheck = false;
+    bool designRules = false;
     bool play = false;
 };
 
@@ -89,6 +118,8 @@ std::string XmParseOptions(int argc, char** argv, XmOptions* options)
             ++i;
         } else if (arg == "--mute-check") {
             options->muteCheck = true;
+        } else if (arg == "--design-rules") {
+            options->designRules = true;
         } else if (arg == "--play") {
             options->play = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -276,6 +307,7 @@ int XmRenderToFile(const XmOptions& options)
         std::printf("the song did not loop within %.0f s\n", XmMaxSeconds);
     std::printf("rendered %.3f s (%llu frames) to %s\n", double(render.frames) / XmRate,
                 static_cast<unsigned long long>(render.frames), options.output.c_str());
+    std::printf("clipped samples: %u\n", XmGetOutputStats().clippedSamples);
     return options.muteCheck ? XmMuteCheck(options, render) : 0;
 }
 
@@ -332,6 +364,7 @@ int main(int argc, char** argv)
     XmCurrentSong = XmLoad();
     if (!XmCurrentSong)
         return XmFail(options.song + ": not an XM module, or damaged");
+    XmSetReplayRules(XmCurrentSong, XmChooseReplayRules(false, options.designRules));
     const XmSong& song = *XmCurrentSong;
     std::printf("title:       %s\n", XmTitle(bytes).c_str());
     std::printf("channels:    %d\n", song.channelCount);
@@ -340,6 +373,7 @@ int main(int argc, char** argv)
     std::printf("positions:   %d (restart at %d), speed %d, %d BPM, %s frequencies\n", song.songLength,
                 song.restartPosition, song.defaultSpeed, song.defaultBpm,
                 (song.flags & XmLinearFrequencies) ? "linear" : "Amiga");
+    std::printf("rules:       %s\n", song.replayRules == XmDesignRules ? "design (--design-rules)" : "trackers'");
 
     int result = options.play ? XmPlay() : XmRenderToFile(options);
     XmFree(XmCurrentSong);

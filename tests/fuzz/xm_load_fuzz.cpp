@@ -1,5 +1,5 @@
 // libFuzzer target: XmLoad on arbitrary bytes, then three seconds of rendering of
-// whatever loaded.
+// whatever loaded, by the design rules or the trackers' (the last byte chooses).
 #include <XmMixer.h>
 #include <XmOutput.h>
 
@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     XmSong* song = XmLoad();
     if (!song)
         return 0;
+    XmSetReplayRules(song, data[size - 1] & 1 ? XmTrackerRules : XmDesignRules);
     XmCurrentSong = song;
     if (XmStartRender())
         for (int block = 0; block < 150; ++block)

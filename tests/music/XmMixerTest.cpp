@@ -289,17 +289,38 @@ TEST_F(XmMixFixture, StepOfAFrequencyBelow100IsThatOf100)
     XmStop();
 }
 
-TEST(XmConvertBlock, RoundsToEvenAndClips)
+// Ten values: eight through the vector loop where there is one, two through the rest.
+TEST(XmConvertBlock, RoundsToEvenClampsAndCountsTheClamped)
 {
-    const float in[] = {0.5f, 1.5f, -2.5f, 40000.0f, -40000.0f, 32767.4f};
-    int16_t out[6];
-    XmConvertBlock(3, in, out);
-    EXPECT_EQ(out[0], 0);
-    EXPECT_EQ(out[1], 2);
-    EXPECT_EQ(out[2], -2);
-    EXPECT_EQ(out[3], 32767);
-    EXPECT_EQ(out[4], -32768);
-    EXPECT_EQ(out[5], 32767);
+    const float in[] = {0.5f, 1.5f, -2.5f, 40000.0f, -40000.0f, 32767.4f, -32768.4f, 32768.0f, 1e9f, -32769.0f};
+    int16_t out[10];
+    EXPECT_EQ(XmConvertBlock(5, in, out), 5);
+    const int16_t expected[] = {0, 2, -2, 32767, -32768, 32767, -32768, 32767, 32767, -32768};
+    EXPECT_TRUE(std::equal(out, out + 10, expected));
+}
+
+// A block twice too loud comes out inside the 16-bit range, and quiet blocks after it let
+// the gain climb back toward 1.
+TEST(XmLimitBlock, KeepsPeaksInRangeAndRecovers)
+{
+    XmResetVoices();
+    std::vector<float> loud(2 * 884, 0.0f);
+    for (size_t i = 0; i < loud.size(); ++i)
+        loud[i] = (i % 50 < 25 ? 1.0f : -1.0f) * 120000.0f * float(i) / float(loud.size());
+    std::vector<int16_t> out(loud.size());
+    XmLimitBlock(884, loud.data());
+    EXPECT_EQ(XmConvertBlock(884, loud.data(), out.data()), 0);
+    float afterLoud = XmLimiter.gain;
+    EXPECT_LT(afterLoud, 0.6f);
+    std::vector<float> quiet(2 * 884, 1000.0f);
+    for (int block = 0; block < 20; ++block) {
+        std::fill(quiet.begin(), quiet.end(), 1000.0f);
+        XmLimitBlock(884, quiet.data());
+    }
+    EXPECT_GT(XmLimiter.gain, afterLoud + 0.5f * (1.0f - afterLoud));
+    // The quiet block is scaled by the level and at most the limiter's gain.
+    EXPECT_LE(quiet[0], 1000.0f * XmTrackerLevel);
+    EXPECT_GT(quiet[0], 1000.0f * XmTrackerLevel * afterLoud);
 }
 
 TEST(XmUpdateVoice, RetriggerFadesTheOldNoteOnThePartnerVoice)

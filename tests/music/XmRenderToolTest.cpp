@@ -64,6 +64,24 @@ XmTestModule TwoPositionSong()
     return m;
 }
 
+// A module plays by the trackers' rules unless --design-rules is given: at 63 BPM the two
+// sets tick 1750 and 1749 frames long, so the loop comes 16 frames apart.
+TEST_F(XmRenderTool, PlaysByTheTrackersRulesUnlessAskedForTheDesignRules)
+{
+    XmTestModule module = TwoPositionSong();
+    module.bpm = 63;
+    WriteSong(module.Build());
+    XmToolRun trackers = Run(song + " " + wav);
+    ASSERT_EQ(trackers.status, 0) << trackers.err;
+    EXPECT_NE(trackers.out.find("rules:       trackers'"), std::string::npos) << trackers.out;
+    EXPECT_NE(trackers.out.find("clipped samples: 0"), std::string::npos) << trackers.out;
+    EXPECT_EQ(ReadText(wav).size(), 44u + 16 * 1750 * 4);
+    XmToolRun design = Run(song + " " + wav + " --design-rules");
+    ASSERT_EQ(design.status, 0) << design.err;
+    EXPECT_NE(design.out.find("rules:       design"), std::string::npos) << design.out;
+    EXPECT_EQ(ReadText(wav).size(), 44u + 16 * 1749 * 4);
+}
+
 TEST_F(XmRenderTool, RendersUntilTheSongLoopsAndPrintsPositionTimes)
 {
     WriteSong(TwoPositionSong().Build());

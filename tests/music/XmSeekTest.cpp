@@ -124,6 +124,7 @@ struct SeekCase {
     const char* name;
     XmTestModule (*module)();
     std::vector<std::pair<int32_t, int32_t>> rows; // (position, row) seeks
+    uint32_t rules = XmDesignRules;
 };
 
 // Each case seeks to its rows (first reached after loops, breaks and tempo changes) and to
@@ -134,10 +135,12 @@ TEST(XmSeek, RendersAfterASeekExactlyWhatAPlayThroughRenders)
         {"pattern loops", PatternLoops, {{0, 0}, {0, 4}, {0, 6}, {1, 9}, {1, 15}, {2, 3}}},
         {"breaks and jumps", BreaksAndJumps, {{0, 3}, {1, 8}, {1, 11}, {2, 0}, {3, 15}, {4, 3}}},
         {"tempo changes", TempoChanges, {{0, 2}, {0, 5}, {0, 6}, {1, 1}, {1, 7}}},
+        {"trackers' rules", BreaksAndJumps, {{1, 8}, {2, 0}, {4, 3}}, XmTrackerRules},
     };
     for (const SeekCase& c : cases) {
         XmTestSong song(c.module());
         ASSERT_NE(song.song, nullptr) << c.name;
+        XmSetReplayRules(song.song, c.rules);
         XmCurrentSong = song.song;
         const XmPlayThrough through(700);
         for (auto [position, row] : c.rows) {

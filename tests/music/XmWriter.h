@@ -1,6 +1,7 @@
 // Builds small XM modules in memory for the player's tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@ struct XmTestPattern {
     std::vector<XmTestCell> cells;
     bool unpacked = false;      // store every cell as five plain bytes
     bool empty = false;         // packed size 0 (no cell data)
+    uint32_t headerLength = 9;  // as stored; the header is padded with zeros to it
 
     XmTestPattern(uint16_t rowCount, int channelCount)
         : rows(rowCount), channels(channelCount), cells(size_t(rowCount) * channelCount) {}
@@ -48,6 +50,7 @@ struct XmTestInstrument {
     uint16_t fadeout = 0;       // as stored
     uint32_t headerSize = 0;    // 0: the usual 263 (29 without samples)
     uint16_t sampleCountOverride = 0xFFFF;
+    uint32_t sampleHeaderSize = 40;   // as stored; each sample header is padded with zeros to it
 };
 
 struct XmTestModule {
@@ -114,10 +117,12 @@ struct XmTestModule {
                         data.push_back(v);
             }
         }
-        U32(out, 9);
+        size_t start = out.size();
+        U32(out, p.headerLength);
         out.push_back(0);
         U16(out, p.rows);
         U16(out, uint16_t(data.size()));
+        out.resize(std::max(out.size(), start + p.headerLength), 0);
         out.insert(out.end(), data.begin(), data.end());
     }
 
@@ -144,7 +149,7 @@ struct XmTestModule {
         out.push_back(0);
         U16(out, in.sampleCountOverride != 0xFFFF ? in.sampleCountOverride : uint16_t(in.samples.size()));
         if (hasSamples) {
-            U32(out, 40);
+            U32(out, in.sampleHeaderSize);
             out.insert(out.end(), in.keyMap, in.keyMap + 96);
             WriteEnvelope(out, in.volumeEnvelope);
             WriteEnvelope(out, in.panningEnvelope);
@@ -160,6 +165,7 @@ struct XmTestModule {
         if (!hasSamples)
             return;
         for (const XmTestSample& s : in.samples) {
+            size_t header = out.size();
             uint32_t scale = s.sixteenBit ? 2 : 1;
             U32(out, s.byteLengthOverride ? s.byteLengthOverride : uint32_t(s.pcm.size()) * scale);
             U32(out, s.loopStart * scale);
@@ -170,6 +176,7 @@ struct XmTestModule {
             out.push_back(s.panning);
             out.push_back(uint8_t(s.relativeNote));
             Fill(out, 23, 0);
+            out.resize(std::max(out.size(), header + in.sampleHeaderSize), 0);
         }
         for (const XmTestSample& s : in.samples) {
             int16_t previous = 0;

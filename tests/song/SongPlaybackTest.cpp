@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 extern const unsigned char kvSongModule[];
@@ -25,6 +26,7 @@ struct Pass {
     long long samples = 0;
     double tailSumSquares = 0;  // the last 250 ms before the restart
     long long tailSamples = 0;
+    uint64_t hash = 14695981039346656037ull; // FNV-1a over every rendered sample
 };
 
 // Renders the song from its start for `seconds`, block by block.
@@ -57,6 +59,7 @@ Pass Render(double seconds)
         for (int i = 0; i < XmBlockFrames * 2; ++i) {
             pass.peak = std::max(pass.peak, std::abs(int(ring[i])));
             blockEnergy[size_t(b)] += double(ring[i]) * ring[i];
+            pass.hash = (pass.hash ^ uint16_t(ring[i])) * 1099511628211ull;
         }
         if (pass.restarted < 0) {
             pass.sumSquares += blockEnergy[size_t(b)];
@@ -92,6 +95,11 @@ TEST(SongPlayback, MeetsTheShowsMomentsAndStaysBelowClipping)
     // Loud enough to carry the show, and the final hit has died away before the restart.
     EXPECT_GT(Dbfs(pass.sumSquares, pass.samples), -22.0);
     EXPECT_LT(Dbfs(pass.tailSumSquares, pass.tailSamples), -45.0);
+    // The song was composed against the player's own replay rules: its sound stays exactly
+    // what it was when it was written, sample for sample. (Taken again once when a ramp's
+    // volumes stopped being rounded where a block happens to split the ramp, which a seek
+    // needs: 93 of its 4.9 million samples moved by one.)
+    EXPECT_EQ(pass.hash, 0x8f7d3ef128728d5eull) << std::hex << pass.hash;
 }
 
 // The show's own song: a seek to any position (and into one) renders what a play from
