@@ -110,12 +110,15 @@ void XmSeekTime(benchmark::State& state)
     XmInstallMemoryStream(bytes.data(), int32_t(bytes.size()));
     XmCurrentSong = XmLoad();
     XmStartRender();
-    long allocationsBefore = XmAllocations.load();
+    long allocations = 0;
     int64_t frame = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
+        long allocationsBefore = XmAllocations.load();
         frame = XmSeekRow(XmCurrentSong, 88, 63);
+        allocations += XmAllocations.load() - allocationsBefore;
+    }
     state.counters["song_minutes"] = double(frame) / XmRate / 60;
-    state.counters["allocations"] = double(XmAllocations.load() - allocationsBefore);
+    state.counters["allocations"] = double(allocations);
     XmFree(XmCurrentSong);
 }
 BENCHMARK(XmSeekTime)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
