@@ -1,6 +1,6 @@
 # A part of a capture (--from) is the same frames and the same sound as the whole capture
 # there: the show up to just after the song's restart at 5 frames a second (it must be
-# drawn whole: under Wine this takes most of the test's half minute), then parts that start inside a position, at the
+# drawn whole: under Wine on a busy machine that takes most of a minute), then parts that start inside a position, at the
 # last position (the fade) across the song's restart (the cut), and at a row.
 #   cmake -DRUN=<command, | between words> -DDEMO=glimmerdrop -DOUT=<work folder> -P CompareParts.cmake
 set(fps 5)
