@@ -4,12 +4,16 @@
 #include "kvConsole.h"
 #include "kvDxnsDevice.h"
 #include "kvFrameReadBack.h"
+#include "kvInterrupt.h"
 #include "kvPlatform.h"
 #include "kvWaveOut.h"
+#include "kvWavWriter.h"
 
 #include "XmOutput.h"
+#include "XmReplayer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -24,6 +28,14 @@ kvCapture::~kvCapture()
 
 bool kvCapture::Open(int32_t width, int32_t height)
 {
+    // Refused before anything is made: one pass of the song is far shorter (kvSongPassFrames
+    // stops at an hour).
+    const uint32_t soundLimit = kvWavMaxSeconds(XmRate, 2);
+    if (const int32_t limit = FrameLimit(); limit >= 0 && limit > int64_t(soundLimit) * options.captureFps) {
+        std::fprintf(stderr, "%s: a capture of %.0f s is longer than the %u s of sound a WAV file can hold\n",
+                     options.program, double(limit) / options.captureFps, soundLimit);
+        return false;
+    }
     writer = std::make_unique<kvCaptureWriter>();
     if (!writer->Open(options.program, options.capturePath, width, height, options.captureFps))
         return false;
@@ -35,10 +47,16 @@ bool kvCapture::Open(int32_t width, int32_t height)
 
 int32_t kvCapture::FrameLimit() const
 {
-    int32_t limit = options.captureSeconds > 0 ? int32_t(std::lround(options.captureSeconds * options.captureFps)) : -1;
+    const double frames = options.captureSeconds * options.captureFps;
+    int32_t limit = options.captureSeconds > 0 ? int32_t(std::lround(std::min(frames, double(INT32_MAX)))) : -1;
     if (options.frames >= 0)
         limit = limit < 0 ? options.frames : std::min(limit, options.frames);
     return limit;
+}
+
+bool kvCapture::Failed() const
+{
+    return writer && writer->Failed();
 }
 
 void kvCapture::Attach(int32_t total)
@@ -80,9 +98,15 @@ int kvCapture::Finish(int32_t frame)
     XmStop();
     if (readFailed)
         std::fprintf(stderr, "%s: the frames could not be read back from the device\n", options.program);
-    const int result = writer->Close() && !readFailed ? 0 : -1;
-    if (result == 0 && kvConsoleIsTerminal(stderr))
-        std::fprintf(stderr, "%s: wrote %s\n", options.program, options.capturePath);
+    if (!writer->Close() || readFailed) {
+        writer.reset();
+        return -1;
+    }
     writer.reset();
-    return result;
+    // Stopped by Ctrl-C, the writer has said what it wrote.
+    if (kvInterrupted())
+        return kvExitInterrupted;
+    if (kvConsoleIsTerminal(stderr))
+        std::fprintf(stderr, "%s: wrote %s\n", options.program, options.capturePath);
+    return 0;
 }

@@ -1,13 +1,21 @@
 #include "kvCaptureWriter.h"
 
+#include "kvInterrupt.h"
+#include "kvPartFile.h"
 #include "kvPngFile.h"
 #include "kvProcess.h"
+#include "kvWaveOut.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace {
+
+const char kvManifestName[] = "manifest.txt";
+const char kvSoundName[] = "sound.wav";
 
 bool EndsWith(const std::string& text, const char* tail)
 {
@@ -23,12 +31,35 @@ std::string Quote(const std::string& text)
 // H.264 needs even sizes for its 4:2:0 colour planes: an odd edge gets one black line.
 const char kvEvenSizeFilter[] = "pad=ceil(iw/2)*2:ceil(ih/2)*2";
 
+// A frame of a capture folder: "frame", at least six digits, ".png" (and its part).
+bool IsFrameName(const std::string& name)
+{
+    std::string stem = name;
+    if (EndsWith(stem, ".part"))
+        stem.resize(stem.size() - 5);
+    if (stem.size() < 15 || stem.compare(0, 5, "frame") != 0 || !EndsWith(stem, ".png"))
+        return false;
+    return stem.find_first_not_of("0123456789", 5) == stem.size() - 4;
+}
+
+// The last line with any text of a file, or "".
+std::string LastLine(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string line, last;
+    while (std::getline(file, line))
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            last = line;
+    return last;
+}
+
 } // namespace
 
 kvCaptureWriter::~kvCaptureWriter()
 {
     if (encoder)
         kvProcessCloseInputPipe(encoder);
+    DropTemporaryFiles();
 }
 
 bool kvCaptureWriter::Open(const char* programName, const char* outputName, int w, int h, int framesPerSecond)
@@ -38,10 +69,12 @@ bool kvCaptureWriter::Open(const char* programName, const char* outputName, int 
     width = w;
     height = h;
     fps = framesPerSecond;
+    kvInterruptCatch();
     if (EndsWith(output, ".mp4") || EndsWith(output, ".mkv")) {
         kind = Kind::Video;
         videoPath = output + ".video.mkv";
         soundPath = output + ".sound.wav";
+        encoderLog = output + ".encoder.log";
         return StartEncoder();
     }
     if (EndsWith(output, ".png")) {
@@ -57,8 +90,22 @@ bool kvCaptureWriter::Open(const char* programName, const char* outputName, int 
         std::fprintf(stderr, "%s: cannot make the folder '%s'\n", program, output.c_str());
         return false;
     }
-    soundPath = (std::filesystem::path(output) / "sound.wav").string();
+    ClearFolder();
+    soundPath = (std::filesystem::path(output) / kvSoundName).string();
     return true;
+}
+
+void kvCaptureWriter::ClearFolder() const
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(output, error)) {
+        const std::string name = entry.path().filename().string();
+        const bool ours = IsFrameName(name) || name == kvSoundName || name == kvManifestName ||
+                          name == kvPartName(kvSoundName) || name == kvPartName(kvManifestName);
+        std::error_code ignored;
+        if (ours && entry.is_regular_file(ignored))
+            std::filesystem::remove(entry.path(), ignored);
+    }
 }
 
 bool kvCaptureWriter::StartEncoder()
@@ -73,10 +120,10 @@ bool kvCaptureWriter::StartEncoder()
     char size[32], rate[16];
     std::snprintf(size, sizeof size, "%dx%d", width, height);
     std::snprintf(rate, sizeof rate, "%d", fps);
-    const std::string command = "ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt bgr0 -s " +
+    const std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -f rawvideo -pix_fmt bgr0 -s " +
                                 std::string(size) + " -r " + rate + " -i - -vf " + Quote(kvEvenSizeFilter) +
                                 " -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -f matroska " +
-                                Quote(videoPath);
+                                Quote(videoPath) + " 2>" + Quote(encoderLog);
     encoder = kvProcessOpenInputPipe(command.c_str());
     if (!encoder) {
         std::fprintf(stderr, "%s: cannot start ffmpeg\n", program);
@@ -88,10 +135,13 @@ bool kvCaptureWriter::StartEncoder()
 void kvCaptureWriter::WriteFrame(const uint8_t* pixels, size_t pitch)
 {
     const size_t rowBytes = size_t(width) * 4;
+    bool ok = !failed.load(std::memory_order_relaxed);
     switch (kind) {
     case Kind::Video:
-        for (int y = 0; y < height && !failed; ++y)
-            failed = std::fwrite(pixels + size_t(y) * pitch, 1, rowBytes, encoder) != rowBytes;
+        for (int y = 0; y < height && ok; ++y)
+            ok = std::fwrite(pixels + size_t(y) * pitch, 1, rowBytes, encoder) == rowBytes;
+        if (!ok && frameError.empty())
+            frameError = "the encoder stopped taking frames";
         break;
     case Kind::Still:
         for (int y = 0; y < height; ++y)
@@ -101,42 +151,101 @@ void kvCaptureWriter::WriteFrame(const uint8_t* pixels, size_t pitch)
         char name[32];
         std::snprintf(name, sizeof name, "frame%06d.png", int(frames));
         const std::string path = (std::filesystem::path(output) / name).string();
-        failed = failed || !kvWritePng(path.c_str(), {width, height, pixels, pitch, kvPngPixels::Bgrx});
+        errno = 0;
+        if (ok && !kvWritePng(path.c_str(), {width, height, pixels, pitch, kvPngPixels::Bgrx})) {
+            ok = false;
+            frameError = "cannot write " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
+        }
         break;
     }
     }
+    if (!ok)
+        failed.store(true, std::memory_order_release);
     ++frames;
 }
 
-bool kvCaptureWriter::JoinSound()
+std::string kvCaptureWriter::EncoderFailure(const char* step, int code) const
 {
-    const std::string command = "ffmpeg -hide_banner -loglevel error -y -i " + Quote(videoPath) + " -i " +
-                                Quote(soundPath) + " -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k " +
-                                Quote(output);
-    return kvProcessRunCommand(command.c_str()) == 0;
+    const std::string said = LastLine(encoderLog);
+    std::string text = code < 0 ? std::string("ffmpeg was ended ") + step + " (killed by a signal)"
+                                : std::string("ffmpeg failed ") + step + " with exit code " + std::to_string(code);
+    return said.empty() ? text : text + ": " + said;
 }
 
-void kvCaptureWriter::DropTemporaryFiles()
+std::string kvCaptureWriter::FinishVideo()
 {
-    if (!videoPath.empty())
-        std::remove(videoPath.c_str());
-    if (kind != Kind::Folder)
+    const int encoded = kvProcessCloseInputPipe(encoder);
+    encoder = nullptr;
+    if (encoded != 0)
+        return EncoderFailure("encoding the frames", encoded);
+    if (!frameError.empty())
+        return frameError;
+    if (frames == 0)
+        return "no frame was drawn";
+    // Named by OUT's extension, written under its part name, renamed once ffmpeg is done.
+    const std::string part = kvPartName(output);
+    const std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -i " + Quote(videoPath) + " -i " +
+                                Quote(soundPath) + " -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k -f " +
+                                (EndsWith(output, ".mp4") ? "mp4 " : "matroska ") + Quote(part) + " 2>" +
+                                Quote(encoderLog);
+    if (const int joined = kvProcessRunCommand(command.c_str()); joined != 0) {
+        kvDropPart(output);
+        return EncoderFailure("joining the sound", joined);
+    }
+    return kvCommitPart(output);
+}
+
+std::string kvCaptureWriter::WriteManifest() const
+{
+    const std::string path = (std::filesystem::path(output) / kvManifestName).string();
+    std::FILE* file = std::fopen(kvPartName(path).c_str(), "w");
+    if (!file)
+        return "cannot create " + path + ": " + std::strerror(errno);
+    std::fprintf(file, "frames %d\nfps %d\nsize %dx%d\nseconds %.3f\nfirst frame000000.png\nsound %s\n",
+                 int(frames), fps, width, height, double(frames) / fps, kvSoundName);
+    const bool written = !std::ferror(file);
+    if (std::fclose(file) != 0 || !written) {
+        kvDropPart(path);
+        return "cannot write " + path;
+    }
+    return kvCommitPart(path);
+}
+
+void kvCaptureWriter::DropTemporaryFiles() const
+{
+    for (const std::string* path : {&videoPath, &encoderLog})
+        if (!path->empty())
+            std::remove(path->c_str());
+    if (kind != Kind::Folder && !soundPath.empty())
         std::remove(soundPath.c_str());
 }
 
 bool kvCaptureWriter::Close()
 {
-    bool ok = !failed && frames > 0;
+    std::string error = kvWaveOutCaptureError();
     if (kind == Kind::Video) {
-        const int encoded = kvProcessCloseInputPipe(encoder);
-        encoder = nullptr;
-        ok = ok && encoded == 0 && JoinSound();
-    } else if (kind == Kind::Still && ok) {
-        ok = kvWritePng(output.c_str(), {width, height, still.data(), size_t(width) * 4, kvPngPixels::Bgrx});
+        const std::string video = FinishVideo();
+        if (error.empty())
+            error = video;
     }
+    if (error.empty())
+        error = frameError;
+    if (error.empty() && frames == 0)
+        error = "no frame was drawn";
+    if (error.empty() && kind == Kind::Still) {
+        errno = 0;
+        if (!kvWritePng(output.c_str(), {width, height, still.data(), size_t(width) * 4, kvPngPixels::Bgrx}))
+            error = "cannot write " + output + (errno ? std::string(": ") + std::strerror(errno) : "");
+    }
+    if (error.empty() && kind == Kind::Folder)
+        error = WriteManifest();
     DropTemporaryFiles();
-    if (!ok)
-        std::fprintf(stderr, "%s: cannot write the capture '%s'%s\n", program, output.c_str(),
-                     frames == 0 ? " (no frame was drawn)" : "");
-    return ok;
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: cannot write the capture '%s': %s\n", program, output.c_str(), error.c_str());
+        return false;
+    }
+    if (kvInterrupted())
+        std::fprintf(stderr, "%s: stopped by Ctrl-C: wrote %s, %d frames (%.2f s)\n", program, output.c_str(),
+                     int(frames), double(frames) / fps);
+    return true;
 }

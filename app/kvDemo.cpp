@@ -9,6 +9,7 @@
 #include "kvDirect3DClasses.h"
 #include "kvFrameLoop.h"
 #include "kvFrameSource.h"
+#include "kvInterrupt.h"
 #include "kvPlatform.h"
 #include "kvShowScene.h"
 #include "kvShowStats.h"
@@ -185,7 +186,8 @@ void kvDemo::StartFrames()
 bool kvDemo::Step()
 {
     kvFrameTime time = {0, 0};
-    if ((options.frames >= 0 && frame >= options.frames) || !source->NextFrame(time))
+    if ((options.frames >= 0 && frame >= options.frames) || (capture && capture->Failed()) ||
+        !source->NextFrame(time))
         return false;
     if (!capture) {
         if (options.watch && kvPlatformCounter() - watchCounter > kvPlatformCounterFrequency() / 2) {
@@ -317,6 +319,8 @@ namespace {
 
 int ExitCode(int result)
 {
+    if (result == kvExitInterrupted)
+        return kvExitInterrupted;
     return result == 0 || result == kvSetUpDone ? kvExitSuccess : kvExitFailure;
 }
 

@@ -2,7 +2,9 @@
 
 #include "kvClassTable.h"
 #include "kvDesktop.h"
+#include "kvInterrupt.h"
 #include "kvSongMap.h"
+#include "kvWaveOut.h"
 #include "kvcBaseTimer.h"
 
 #include "XmMixer.h"
@@ -21,13 +23,14 @@ kvRealTimeSource::~kvRealTimeSource()
 
 void kvRealTimeSource::Start()
 {
+    kvInterruptCatch();
     if (timer)
         timer->Start();
 }
 
 bool kvRealTimeSource::NextFrame(kvFrameTime& time)
 {
-    if (kvEscapePressed() || !timer)
+    if (kvEscapePressed() || kvInterrupted() || !timer)
         return false;
     timer->Tick();
     seconds += timer->delta;
@@ -48,6 +51,10 @@ int64_t kvCaptureSource::SamplesBefore(int64_t n) const
 bool kvCaptureSource::NextFrame(kvFrameTime& time)
 {
     if (frameLimit >= 0 && frame >= frameLimit)
+        return false;
+    // Ctrl-C ends the capture with the frames drawn so far; a sound file that cannot be
+    // written has failed it, so drawing on would be wasted.
+    if (kvInterrupted() || *kvWaveOutCaptureError())
         return false;
     const int64_t shown = firstFrame + frame;
     const int position = map ? map->PositionAt(SamplesBefore(shown)) : XmGetPlayingPosition();

@@ -29,7 +29,7 @@ public:
 };
 
 // The show as it plays: the frame timer's measured delta, the position the device plays,
-// until Escape.
+// until Escape or Ctrl-C (kvInterrupt, caught from Start), which ends it the same way.
 class kvRealTimeSource final : public kvFrameSource {
 public:
     kvRealTimeSource();
@@ -47,7 +47,8 @@ private:
 // back end plays the samples up to the next frame's time (44100 n / fps, rounded down), so
 // the position each frame hears is the one the song has at that frame's time. Ends after
 // `frameLimit` frames or, with no limit, before the first frame at which the song is back
-// at position 0 (one pass of the song).
+// at position 0 (one pass of the song); and early, after the frames so far, on Ctrl-C
+// (kvInterrupted) or once the capture's sound file has failed.
 //
 // A part of a capture starts at frame `firstFrame` of the whole one (the song started
 // there, XmStart(SamplesBefore(firstFrame))), and its positions come from `map`: the

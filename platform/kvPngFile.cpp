@@ -1,13 +1,17 @@
 #include "kvPngFile.h"
 
+#include "kvPartFile.h"
+
 #include <cstdio>
+#include <new>
+#include <string>
 
 #include <png.h>
 #include <zlib.h>
 
 bool kvWritePng(const char* path, const kvPngImage& image)
 {
-    std::FILE* file = std::fopen(path, "wb");
+    std::FILE* file = std::fopen(kvPartName(path).c_str(), "wb");
     if (!file)
         return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -33,7 +37,10 @@ bool kvWritePng(const char* path, const kvPngImage& image)
         ok = false;
     }
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok && kvCommitPart(path).empty();
+    if (!ok)
+        kvDropPart(path);
+    return ok;
 }
 
 bool kvReadPng(const char* path, int& width, int& height, std::vector<uint8_t>& rgba)
@@ -42,8 +49,19 @@ bool kvReadPng(const char* path, int& width, int& height, std::vector<uint8_t>& 
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path))
         return false;
+    // The header's claim is checked before anything is allocated for it.
+    if (image.width > png_uint_32(kvPngMaxSide) || image.height > png_uint_32(kvPngMaxSide)) {
+        png_image_free(&image);
+        return false;
+    }
     image.format = PNG_FORMAT_RGBA;
-    rgba.resize(PNG_IMAGE_SIZE(image));
+    try {
+        rgba.resize(PNG_IMAGE_SIZE(image));
+    } catch (const std::bad_alloc&) {
+        // A picture within the limit can still be more than the memory there is.
+        png_image_free(&image);
+        return false;
+    }
     if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
         png_image_free(&image);
         return false;

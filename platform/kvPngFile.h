@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+// The widest and tallest picture any PNG reader of ours takes (this one and the engine's
+// texture decoder): 16384, the largest texture side Direct3D 9 hardware offers. A header
+// that claims more is refused before its pixels are allocated.
+constexpr int kvPngMaxSide = 16384;
+
 // Byte order of one 4-byte pixel in memory.
 enum class kvPngPixels {
     Rgba, // R, G, B, A: written with its alpha
@@ -20,9 +25,11 @@ struct kvPngImage {
     kvPngPixels order;
 };
 
-// True when the whole file was written. Compression favours speed: a capture writes
-// thousands of frames.
+// True when the whole file was written; it is written under its part name (kvPartFile) and
+// renamed, so a file of that name is always whole, and on failure errno tells the system's
+// reason. Compression favours speed: a capture writes thousands of frames.
 bool kvWritePng(const char* path, const kvPngImage& image);
 
-// Reads any PNG as R, G, B, A rows, top first. False when it is not a readable PNG.
+// Reads any PNG as R, G, B, A rows, top first. False when it is not a readable PNG or
+// either side passes kvPngMaxSide.
 bool kvReadPng(const char* path, int& width, int& height, std::vector<uint8_t>& rgba);

@@ -1,5 +1,7 @@
 #include "kvWavWriter.h"
 
+#include "kvPartFile.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -24,6 +26,11 @@ void kvPut32(uint8_t* p, uint32_t v)
 
 } // namespace
 
+uint32_t kvWavMaxSeconds(uint32_t rate, uint16_t channels)
+{
+    return uint32_t(kvWavMaxDataBytes / (uint64_t(rate) * channels * 2));
+}
+
 kvWavWriter::~kvWavWriter()
 {
     Close();
@@ -38,7 +45,7 @@ bool kvWavWriter::Open(const std::string& path, uint32_t rate, uint16_t channels
     channels_ = channels;
     dataBytes_ = 0;
     errno = 0;
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = std::fopen(kvPartName(path).c_str(), "wb");
     if (!file_)
         return Fail("cannot create");
     // Blocks of sound are small: a larger buffer writes them with far fewer system calls.
@@ -48,6 +55,7 @@ bool kvWavWriter::Open(const std::string& path, uint32_t rate, uint16_t channels
         return true;
     std::fclose(file_);
     file_ = nullptr;
+    kvDropPart(path_);
     return false;
 }
 
@@ -70,13 +78,17 @@ bool kvWavWriter::Close()
 {
     if (!file_)
         return error_.empty();
-    // The header is fixed even after a failure, so that what was written stays playable.
-    bool failed = !error_.empty();
-    WriteHeader();
+    if (error_.empty())
+        WriteHeader();
     errno = 0;
-    if (std::fclose(file_) != 0 && !failed)
+    if (std::fclose(file_) != 0)
         Fail("cannot write");
     file_ = nullptr;
+    if (error_.empty())
+        if (const std::string error = kvCommitPart(path_); !error.empty())
+            Fail(error);
+    if (!error_.empty())
+        kvDropPart(path_);
     return error_.empty();
 }
 
@@ -87,6 +99,13 @@ bool kvWavWriter::Fail(const char* what)
         if (errno != 0)
             error_ += std::string(": ") + std::strerror(errno);
     }
+    return false;
+}
+
+bool kvWavWriter::Fail(const std::string& message)
+{
+    if (error_.empty())
+        error_ = message;
     return false;
 }
 

@@ -1,10 +1,13 @@
 // A 16-bit PCM WAV file written as the sound is made: Open writes the header with a data
 // length of 0, Append adds blocks of interleaved samples, Close fills in the lengths. Memory
-// stays the same whatever the length of the sound.
+// stays the same whatever the length of the sound. The file is written under its part name
+// (kvPartFile) and takes its own name at a Close that succeeds, so a WAV file that carries
+// its name is always whole.
 //
 // Any failure (creating the file, a short write, a file that would outgrow the 32-bit
-// lengths of the format) leaves the writer failed: later appends do nothing, Close returns
-// false, and Error() says what went wrong and on which file.
+// lengths of the format, the final flush) leaves the writer failed: later appends do
+// nothing, Close removes the part and returns false, and Error() says what went wrong and
+// on which file.
 //
 // One thread at a time; the writer owns its open file and closes it when destroyed.
 #pragma once
@@ -13,6 +16,11 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// The longest sound, in whole seconds, that a WAV file of `channels` 16-bit channels at
+// `rate` frames per second can hold (its lengths are 32-bit: about 6 h 45 min of 44.1 kHz
+// stereo).
+uint32_t kvWavMaxSeconds(uint32_t rate, uint16_t channels);
 
 class kvWavWriter {
 public:
@@ -28,8 +36,9 @@ public:
     // Appends `bytes` bytes of little-endian interleaved 16-bit samples.
     bool Append(const void* data, uint32_t bytes);
 
-    // Fills in the header's lengths and closes the file. True when every byte was written.
-    // Closing a writer that is not open does nothing and returns true.
+    // Fills in the header's lengths, closes the file and gives it its name. True when every
+    // byte was written. Closing a writer that is not open does nothing and returns the
+    // result of the last Close.
     bool Close();
 
     bool IsOpen() const { return file_ != nullptr; }
@@ -38,6 +47,7 @@ public:
 
 private:
     bool Fail(const char* what);
+    bool Fail(const std::string& message);
     bool WriteHeader();
 
     FILE* file_ = nullptr;

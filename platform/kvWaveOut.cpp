@@ -56,27 +56,29 @@ struct kvCaptureDevice {
     uint32_t ringBytes;
     uint32_t offset;                // next byte of the ring to play
     std::atomic<uint32_t> position; // read by other threads
-    bool reported;                  // the file's failure has been shown
 };
 
-// A capture that cannot be written says so once; the position still moves, so the
-// program's timing does not depend on the disk.
-void kvCaptureReport(kvCaptureDevice* device)
+// Why the capture file of the last capture device is not whole; empty while it is. Kept
+// after the device closes, for whoever reports the capture. Main thread.
+std::string kvCaptureError;
+
+// The position still moves after a failure, so the program's timing does not depend on
+// the disk; the first error is kept.
+void kvCaptureNote(kvCaptureDevice* device)
 {
-    if (device->reported || device->wav.Error().empty())
-        return;
-    std::fprintf(stderr, "sound capture: %s\n", device->wav.Error().c_str());
-    device->reported = true;
+    if (kvCaptureError.empty())
+        kvCaptureError = device->wav.Error();
 }
 
 const kvWaveOutOps kvCaptureOps = {
     [](uint32_t rate) -> kvWaveOut* {
         auto* device = new (std::nothrow)
-            kvCaptureDevice{{&kvCaptureOps, kvWaveOutBackend::Capture}, {}, nullptr, 0, 0, {0}, false};
+            kvCaptureDevice{{&kvCaptureOps, kvWaveOutBackend::Capture}, {}, nullptr, 0, 0, {0}};
+        kvCaptureError.clear();
         if (!device)
             return nullptr;
         if (!device->wav.Open(kvCaptureFile(), rate, 2)) {
-            kvCaptureReport(device);
+            kvCaptureNote(device);
             delete device;
             return nullptr;
         }
@@ -98,7 +100,7 @@ const kvWaveOutOps kvCaptureOps = {
     [](kvWaveOut* base) {
         auto* device = reinterpret_cast<kvCaptureDevice*>(base);
         device->wav.Close();
-        kvCaptureReport(device);
+        kvCaptureNote(device);
         delete device;
     },
 };
@@ -186,6 +188,11 @@ const char* kvWaveOutFailure()
     return kvFailure.c_str();
 }
 
+const char* kvWaveOutCaptureError()
+{
+    return kvCaptureError.c_str();
+}
+
 const char* kvWaveOutBackendName(kvWaveOutBackend backend)
 {
     switch (backend) {
@@ -246,7 +253,7 @@ bool kvWaveOutCaptureAdvance(kvWaveOut* base, uint32_t bytes)
     while (left > 0) {
         uint32_t chunk = std::min(left, device->ringBytes - device->offset);
         device->wav.Append(device->ring + device->offset, chunk);
-        kvCaptureReport(device);
+        kvCaptureNote(device);
         device->offset = (device->offset + chunk) % device->ringBytes;
         left -= chunk;
     }

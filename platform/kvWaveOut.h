@@ -57,6 +57,12 @@ void kvWaveOutReset(kvWaveOut* device);
 // Stops and closes the device (null is ignored).
 void kvWaveOutClose(kvWaveOut* device);
 
+// Capture back end: why its WAV file is not whole (the file and the system's words: it
+// could not be made, a write or its close failed), or empty while every byte played has
+// been written. Set from the device's open until the next open, so it still tells after
+// kvWaveOutClose; the device goes on playing after a failure.
+const char* kvWaveOutCaptureError();
+
 // Capture back end only: plays `bytes` more bytes of the loop (appending them to the WAV
 // file) and advances the position. False on any other back end.
 bool kvWaveOutCaptureAdvance(kvWaveOut* device, uint32_t bytes);

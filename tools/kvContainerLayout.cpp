@@ -1,5 +1,6 @@
 #include "kvContainerLayout.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -36,7 +37,7 @@ constexpr uint32_t kvRecord = 0x4754564B; // "KVTG"
 std::string ReadRecord(Cursor& in, size_t row, kvContainerLayout& layout)
 {
     kvLayoutRow& entry = layout.rows[row];
-    entry.recordOffset = in.at;
+    entry.recordOffset = uint32_t(in.at);
     uint32_t tag, size;
     if (!in.U32(tag) || !in.U32(size))
         return Format("truncated: the file ends in the header of record %llu", row);
@@ -45,7 +46,7 @@ std::string ReadRecord(Cursor& in, size_t row, kvContainerLayout& layout)
     if (size > in.Left())
         return Format("record %llu holds %llu bytes, beyond the %llu left in the file", row, size, in.Left());
     entry.recordSize = size;
-    entry.firstChunk = layout.chunks.size();
+    entry.firstChunk = uint32_t(layout.chunks.size());
     size_t end = in.at + size;
     while (in.at < end) {
         uint32_t chunkTag, chunkSize;
@@ -55,10 +56,10 @@ std::string ReadRecord(Cursor& in, size_t row, kvContainerLayout& layout)
             return "record " + std::to_string(row) + ": chunk \"" + kvTagText(chunkTag) + "\" holds "
                    + std::to_string(chunkSize) + " bytes, beyond the " + std::to_string(end - in.at)
                    + " left in the record";
-        layout.chunks.push_back({chunkTag, chunkSize, in.at});
+        layout.chunks.push_back({chunkTag, chunkSize, uint32_t(in.at)});
         in.at += chunkSize;
     }
-    entry.chunkCount = layout.chunks.size() - entry.firstChunk;
+    entry.chunkCount = uint32_t(layout.chunks.size() - entry.firstChunk);
     return {};
 }
 
@@ -83,6 +84,8 @@ std::string kvTagText(uint32_t tag)
 std::string kvReadContainerLayout(const uint8_t* data, size_t size, kvContainerLayout& layout)
 {
     layout = kvContainerLayout{};
+    if (size > UINT32_MAX)
+        return "larger than a container can be (4 GB)";
     Cursor in{data, size};
     uint32_t magic, version, count;
     if (!in.U32(magic))
@@ -115,5 +118,7 @@ std::string kvReadContainerLayout(const uint8_t* data, size_t size, kvContainerL
         if (std::string error = ReadRecord(in, row, layout); !error.empty())
             return error;
     layout.end = in.at;
+    // The list grew by doubling: what it holds is all that stays.
+    layout.chunks.shrink_to_fit();
     return {};
 }

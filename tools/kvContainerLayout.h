@@ -8,19 +8,21 @@
 #include <string>
 #include <vector>
 
+// Offsets and counts are 32-bit (a container is read from at most 4 GB), so that the
+// layout of a large container costs 24 bytes a row and 12 a chunk.
 struct kvLayoutChunk {
     uint32_t tag;
     uint32_t size;
-    size_t offset; // where the chunk's data starts in the file
+    uint32_t offset; // where the chunk's data starts in the file
 };
 
 struct kvLayoutRow {
     uint32_t classId;
-    uint32_t index;        // registration index
-    uint32_t recordSize;   // S: the bytes of the record's chunks
-    size_t recordOffset;   // where the record header starts
-    size_t firstChunk = 0; // into kvContainerLayout::chunks
-    size_t chunkCount = 0;
+    uint32_t index;          // registration index
+    uint32_t recordSize;     // S: the bytes of the record's chunks
+    uint32_t recordOffset;   // where the record header starts
+    uint32_t firstChunk = 0; // into kvContainerLayout::chunks
+    uint32_t chunkCount = 0;
 };
 
 struct kvContainerLayout {
@@ -31,7 +33,8 @@ struct kvContainerLayout {
     size_t end = 0; // where the last record ends; bytes after it are not read by Load
 };
 
-// Reads the framing of size bytes. Empty on success, else one line saying what is wrong.
+// Reads the framing of size bytes (at most 4 GB). Empty on success, else one line saying
+// what is wrong.
 std::string kvReadContainerLayout(const uint8_t* data, size_t size, kvContainerLayout& layout);
 
 // A tag as text: its four bytes, each unprintable one as \xNN.

@@ -25,3 +25,24 @@ std::string kvIndent(size_t level)
         return std::string(2 * level, ' ');
     return std::string(2 * kvIndentLevels, ' ') + kvFormat("[%zu] ", level);
 }
+
+kvTextOut& kvTextOut::operator+=(const std::string& text)
+{
+    constexpr size_t kvBlockBytes = 64 * 1024;
+    pending += text;
+    if (pending.size() >= kvBlockBytes)
+        Flush();
+    return *this;
+}
+
+void kvTextOut::Flush()
+{
+    failed = std::fwrite(pending.data(), 1, pending.size(), stream) != pending.size() || failed;
+    pending.clear();
+}
+
+bool kvTextOut::Finish()
+{
+    Flush();
+    return std::fflush(stream) == 0 && !failed;
+}

@@ -54,7 +54,7 @@ std::string ControllerText(kvcControl* control)
     return text;
 }
 
-void NodeLine(kvcNode* node, size_t depth, std::string& out)
+void NodeLine(kvcNode* node, size_t depth, kvTextOut& out)
 {
     const std::string indent = kvIndent(depth + 1);
     out += indent + node->GetClass()->name;
@@ -68,7 +68,7 @@ void NodeLine(kvcNode* node, size_t depth, std::string& out)
         out += indent + "  controller " + ControllerText(control) + "\n";
 }
 
-void NodeText(kvcNode* root, std::string& out)
+void NodeText(kvcNode* root, kvTextOut& out)
 {
     size_t depth = 0;
     root->Walk(
@@ -79,7 +79,7 @@ void NodeText(kvcNode* root, std::string& out)
         [&](kvcNode*) { --depth; });
 }
 
-void SceneLists(kvcScene* scene, std::string& out)
+void SceneLists(kvcScene* scene, kvTextOut& out)
 {
     for (kvcCamera* camera : scene->cameras)
         out += kvFormat("  camera \"%s\"\n", camera->GetName() ? camera->GetName() : "");
@@ -92,13 +92,12 @@ void SceneLists(kvcScene* scene, std::string& out)
 
 } // namespace
 
-std::string kvSceneTreeText(kvcReference* root)
+void kvWriteSceneTree(kvcReference* root, kvTextOut& out)
 {
     if (!root || !IsKindOf(root->GetClass(), kvClassNode))
-        return {};
-    std::string out = "scene:\n";
+        return;
+    out += "scene:\n";
     if (IsKindOf(root->GetClass(), kvClassScene))
         SceneLists(static_cast<kvcScene*>(root), out);
     NodeText(static_cast<kvcNode*>(root), out);
-    return out;
 }

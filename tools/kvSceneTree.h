@@ -3,9 +3,8 @@
 // cameras, clocks, frames and sub-scenes.
 #pragma once
 
-#include <string>
-
 class kvcReference;
+class kvTextOut;
 
-// Empty when root is not a node.
-std::string kvSceneTreeText(kvcReference* root);
+// Writes nothing when root is not a node.
+void kvWriteSceneTree(kvcReference* root, kvTextOut& out);

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -82,10 +83,10 @@ struct Dump {
     const kvGraphStorage& graph;
 };
 
-std::string TextDump(const Dump& d)
+void TextDump(const Dump& d, kvTextOut& out)
 {
     const kvContainerLayout& layout = d.layout;
-    std::string out = kvFormat("%s: %zu bytes\n", d.path, d.size);
+    out += kvFormat("%s: %zu bytes\n", d.path, d.size);
     out += kvFormat("header: magic \"-KV-\", version %u, %d objects\n", layout.version, layout.count);
     out += "objects:\n  row    class id    class                   index\n";
     for (size_t row = 0; row < layout.rows.size(); ++row) {
@@ -95,7 +96,7 @@ std::string TextDump(const Dump& d)
     out += "records:\n";
     for (size_t row = 0; row < layout.rows.size(); ++row) {
         const kvLayoutRow& r = layout.rows[row];
-        out += kvFormat("  row %zu (%s, index %u): %u bytes, %zu chunks\n", row, ClassName(r.classId), r.index,
+        out += kvFormat("  row %zu (%s, index %u): %u bytes, %u chunks\n", row, ClassName(r.classId), r.index,
                       r.recordSize, r.chunkCount);
         for (size_t i = 0; i < r.chunkCount; ++i) {
             const kvLayoutChunk& chunk = layout.chunks[r.firstChunk + i];
@@ -123,28 +124,28 @@ std::string TextDump(const Dump& d)
     std::vector<Frame> stack{{0, 0}};
     while (!stack.empty()) {
         Frame& top = stack.back();
-        const auto& edges = d.graph.edges[size_t(top.object)];
+        const auto edges = d.graph.EdgesOf(size_t(top.object));
         if (top.next == edges.size()) {
             stack.pop_back();
             continue;
         }
         const kvGraphStorage::Edge& edge = edges[top.next++];
-        out += kvIndent(stack.size() + 1) + QuotedTag(edge.tag) + " -> " + describe(edge.to);
+        std::string line = kvIndent(stack.size() + 1) + QuotedTag(edge.tag) + " -> " + describe(edge.to);
         if (shown[size_t(edge.to)]) {
-            out += " (shown above)\n";
+            out += line + " (shown above)\n";
             continue;
         }
-        out += "\n";
+        out += line + "\n";
         shown[size_t(edge.to)] = true;
         stack.push_back({edge.to, 0});
     }
-    return out + kvSceneTreeText(d.graph.objects[0]);
+    kvWriteSceneTree(d.graph.objects[0], out);
 }
 
-std::string JsonDump(const Dump& d)
+void JsonDump(const Dump& d, kvTextOut& out)
 {
     const kvContainerLayout& layout = d.layout;
-    std::string out = "{\n  \"file\": " + Quoted(d.path) + kvFormat(",\n  \"size\": %zu,\n", d.size);
+    out += "{\n  \"file\": " + Quoted(d.path) + kvFormat(",\n  \"size\": %zu,\n", d.size);
     out += kvFormat("  \"magic\": \"-KV-\",\n  \"version\": %u,\n  \"count\": %d,\n  \"objects\": [", layout.version,
                   layout.count);
     for (size_t row = 0; row < layout.rows.size(); ++row) {
@@ -165,13 +166,12 @@ std::string JsonDump(const Dump& d)
         out += kvFormat("%s\n    {\"index\": %zu, \"class\": %u, \"className\": \"%s\", \"name\": ", index ? "," : "", index,
                       object->GetClass()->id, object->GetClass()->name);
         out += (name ? Quoted(name) : "null") + ", \"references\": [";
-        const auto& edges = d.graph.edges[index];
+        const auto edges = d.graph.EdgesOf(index);
         for (size_t i = 0; i < edges.size(); ++i)
             out += kvFormat("%s{\"tag\": %s, \"index\": %d}", i ? ", " : "", QuotedTag(edges[i].tag).c_str(), edges[i].to);
         out += "]}";
     }
     out += "\n  ]}\n}\n";
-    return out;
 }
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& error)
@@ -181,15 +181,21 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& e
         error = std::string("cannot open: ") + std::strerror(errno);
         return false;
     }
-    uint8_t buffer[65536];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    bool failed = std::ferror(in);
-    std::fclose(in);
-    if (failed)
-        error = "cannot read (is it a folder?)";
-    else if (bytes.size() > INT32_MAX)
+    // One block of the file's own size: growing a vector as it is read would take up to
+    // twice that.
+    long length = -1;
+    if (std::fseek(in, 0, SEEK_END) == 0)
+        length = std::ftell(in);
+    if (length > INT32_MAX)
         error = "larger than a container can be";
+    else if (length < 0 || std::fseek(in, 0, SEEK_SET) != 0)
+        error = "cannot read (is it a folder?)";
+    if (error.empty()) {
+        bytes.resize(size_t(length));
+        if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size() || std::ferror(in))
+            error = "cannot read (is it a folder?)";
+    }
+    std::fclose(in);
     return error.empty();
 }
 
@@ -198,7 +204,7 @@ std::string LoadGraph(const std::vector<uint8_t>& bytes, kvGraphStorage& graph)
 {
     kvcReference* root = kvLoadContainer(bytes.data(), bytes.size());
     if (!root)
-        return "the storage could not load it";
+        return "the storage could not load it (a damaged container, or too little memory for its objects)";
     graph.AddRef();
     graph.Collect(root);
     // The graph keeps plain pointers: keep every object alive until the dump is printed.
@@ -232,12 +238,15 @@ int Run(const char* path, bool json)
         return Fail(path, error);
     }
     Dump dump{path, bytes.size(), layout, *graph};
-    std::string out = json ? JsonDump(dump) : TextDump(dump);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    kvTextOut out(stdout);
+    if (json)
+        JsonDump(dump, out);
+    else
+        TextDump(dump, out);
     for (kvcReference* object : graph->objects)
         object->Release();
     graph->Release();
-    if (std::fflush(stdout) != 0)
+    if (!out.Finish())
         return Fail(path, "cannot write the dump");
     return 0;
 }
@@ -277,7 +286,14 @@ int main(int argc, char** argv)
         return 2;
     }
     RegisterClasses();
-    int result = Run(path, json);
+    int result = 1;
+    try {
+        result = Run(path, json);
+    } catch (const std::bad_alloc&) {
+        // Memory in proportion to the file: a file too large for the memory there is.
+        std::fflush(stdout);
+        Fail(path, "out of memory");
+    }
     FreeClassTable();
     return result;
 }

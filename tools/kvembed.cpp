@@ -1,8 +1,11 @@
 // kvembed: turns a binary file into a C++ source that carries it as one contiguous block
 // with its length, so that the demo needs no files beside it.
 //   kvembed INPUT OUTPUT.cpp SYMBOL
+#include "kvPartFile.h"
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -21,9 +24,16 @@ int main(int argc, char** argv)
     unsigned char buffer[65536];
     for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
         bytes.insert(bytes.end(), buffer, buffer + got);
+    const bool unread = std::ferror(in) != 0;
     std::fclose(in);
+    if (unread) {
+        std::fprintf(stderr, "kvembed: cannot read %s\n", argv[1]);
+        return 1;
+    }
 
-    std::FILE* out = std::fopen(argv[2], "wb");
+    // Written under its part name: a half-written source must not pass for a whole one.
+    const std::string part = kvPartName(argv[2]);
+    std::FILE* out = std::fopen(part.c_str(), "wb");
     if (!out) {
         std::fprintf(stderr, "kvembed: cannot write %s\n", argv[2]);
         return 1;
@@ -39,8 +49,10 @@ int main(int argc, char** argv)
     std::fprintf(out, "\n};\nconst uint32_t %s_size = %zu;\n", name, bytes.size());
     int failed = std::ferror(out);
     failed |= std::fclose(out);
-    if (failed) {
-        std::fprintf(stderr, "kvembed: write to %s failed\n", argv[2]);
+    const std::string error = failed ? "write to " + part + " failed" : kvCommitPart(argv[2]);
+    if (!error.empty()) {
+        kvDropPart(argv[2]);
+        std::fprintf(stderr, "kvembed: %s\n", error.c_str());
         return 1;
     }
     return 0;

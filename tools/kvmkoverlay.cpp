@@ -6,6 +6,7 @@
 // of every frame, so it is stored as A8R8G8B8, the cheapest pixels to sample for a
 // software rasteriser.
 //   kvmkoverlay OUTPUT.dds
+#include "kvPartFile.h"
 #include "kvShowImage.h"
 #include "kvShowPaint.h"
 
@@ -28,11 +29,13 @@ int main(int argc, char** argv)
     }
     const kvFileBytes file =
         kvEncodeDdsArgb(kvPaintOverlay(kvOverlayWidth, kvOverlayHeight, kvBarFraction));
-    std::FILE* out = std::fopen(argv[1], "wb");
+    std::FILE* out = std::fopen(kvPartName(argv[1]).c_str(), "wb");
     bool written = out && std::fwrite(file.data(), 1, file.size(), out) == file.size();
     if (out && std::fclose(out) != 0)
         written = false;
+    written = written && kvCommitPart(argv[1]).empty();
     if (!written) {
+        kvDropPart(argv[1]);
         std::fprintf(stderr, "kvmkoverlay: cannot write %s\n", argv[1]);
         return 1;
     }

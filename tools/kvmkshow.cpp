@@ -12,6 +12,7 @@
 #include "kvcScene.h"
 #include "kvcStorage.h"
 #include "kvcWin32File.h"
+#include "kvPartFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,9 +38,15 @@ int Save(kvcReference* root, const char* path)
     auto* storage = static_cast<kvcStorage*>(CreateObject(kvClassStorage));
     file->AddRef();
     storage->AddRef();
-    int result = file->Open(path, kvFileCreate);
+    // Written under its part name and renamed once closed whole: the storage reports no
+    // write errors, the file's Close does.
+    int result = file->Open(kvPartName(path).c_str(), kvFileCreate);
     if (result == 0)
         result = storage->Save(file, root);
+    if (file->Close() != 0 || !kvCommitPart(path).empty())
+        result = 2;
+    if (result != 0)
+        kvDropPart(path);
     storage->Release();
     file->Release();
     return result;

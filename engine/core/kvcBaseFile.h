@@ -17,7 +17,10 @@ public:
     // source is a memory block (kvcFileMem) or a path (kvcWin32File); argument is the
     // block's size or the open mode.
     virtual int Open(const void* source, int32_t argument) = 0;
-    virtual void Close() = 0;
+    // 0, or 2 when bytes written earlier could not all reach the file (a disk file's last
+    // buffered bytes, a write that failed before): a written file is whole only when its
+    // Close returned 0.
+    virtual int Close() = 0;
     virtual int Read(void* destination, int32_t count) = 0;
     virtual int Write(const void* source, int32_t count) = 0;
     virtual int Seek(int32_t offset, int origin) = 0;

@@ -29,11 +29,12 @@ int kvcFileMem::Open(const void* source, int32_t argument)
     return 0;
 }
 
-void kvcFileMem::Close()
+int kvcFileMem::Close()
 {
     data = nullptr;
     size = 0;
     position = 0;
+    return 0;
 }
 
 int kvcFileMem::Read(void* destination, int32_t count)

@@ -12,7 +12,7 @@ public:
 
     kvcClassInfo* GetClass() const override;
     int Open(const void* source, int32_t argument) override;
-    void Close() override;
+    int Close() override;
     int Read(void* destination, int32_t count) override;
     int Write(const void* source, int32_t count) override;
     int Seek(int32_t offset, int origin) override;

@@ -50,13 +50,19 @@ int kvcWin32File::Open(const void* source, int32_t argument)
     return 0;
 }
 
-void kvcWin32File::Close()
+int kvcWin32File::Close()
 {
-    if (stream)
-        std::fclose(stream);
+    // A failed write leaves the stream's error flag set; fclose fails when its last
+    // buffered bytes cannot be written (a full disk).
+    bool failed = false;
+    if (stream) {
+        failed = std::ferror(stream) != 0;
+        failed = std::fclose(stream) != 0 || failed;
+    }
     stream = nullptr;
     size = 0;
     position = 0;
+    return failed ? 2 : 0;
 }
 
 int kvcWin32File::Read(void* destination, int32_t count)

@@ -1,5 +1,6 @@
 // kvcWin32File: a file on disk through the C runtime's buffered streams.
 // Open modes: 1 read ("rb"), 2 and 3 read and write ("r+b"), 4 create or truncate ("wb").
+// Close reports 2 when any write to the stream failed or its final flush did.
 #pragma once
 
 #include "kvcBaseFile.h"
@@ -16,7 +17,7 @@ public:
 
     kvcClassInfo* GetClass() const override;
     int Open(const void* source, int32_t argument) override;
-    void Close() override;
+    int Close() override;
     int Read(void* destination, int32_t count) override;
     int Write(const void* source, int32_t count) override;
     int Seek(int32_t offset, int origin) override;

@@ -26,7 +26,7 @@ int kvcDxnsFrameText::ReleaseDeviceObjects(int)
     for (kvTextBuffer& slot : buffers) {
         if (slot.buffer)
             slot.buffer->Release();
-        slot = {nullptr, 0};
+        slot = {nullptr, 0, false};
     }
     return 0;
 }
@@ -118,7 +118,8 @@ void kvcDxnsFrameText::DrawFrame()
     for (int32_t i = 0; fresh && i < renderLines.count; ++i) {
         const kvTextLine& line = renderLines[i];
         kvTextBuffer& slot = buffers[i];
-        if (!(line.flags & kvLineCharacters))
+        // A line without a buffer gets one whatever changed (its buffer was released).
+        if (!(line.flags & kvLineCharacters) && slot.buffer)
             continue;
         // The shared index buffer draws at most kvQuadCount quads in one call.
         const int32_t quads = line.characters.count < kvQuadCount ? line.characters.count : kvQuadCount;
@@ -126,7 +127,7 @@ void kvcDxnsFrameText::DrawFrame()
             continue; // rewritten whole below
         if (slot.buffer)
             slot.buffer->Release();
-        slot = {nullptr, 0};
+        slot = {nullptr, 0, false};
         if (quads > 0 &&
             SUCCEEDED(device->CreateVertexBuffer(UINT(quads) * 4 * sizeof(kvOverlayVertex),
                                                  D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kvOverlayFvf,
@@ -143,12 +144,14 @@ void kvcDxnsFrameText::DrawFrame()
         if (!slot.buffer)
             continue;
         // A new buffer also takes the line's colour, which would otherwise be undefined.
-        uint32_t changes = line.flags & kvLineChanges;
+        uint32_t changes = slot.filled ? line.flags & kvLineChanges : kvLineChanges;
         if (changes & kvLineCharacters)
             changes |= kvLineColour;
         // Quads beyond the line's current characters are never addressed.
-        if (fresh && changes && slot.quads <= line.characters.count)
+        if (fresh && changes && slot.quads <= line.characters.count) {
             UpdateLine(line, font, slot, changes);
+            slot.filled = true;
+        }
         device->SetStreamSource(0, slot.buffer, 0, sizeof(kvOverlayVertex));
         device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, UINT(slot.quads) * 4, 0, UINT(slot.quads) * 2);
         kvDxnsCount(kvDxnsCounters.drawCalls);

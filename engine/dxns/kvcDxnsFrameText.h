@@ -12,6 +12,7 @@
 struct kvTextBuffer {
     IDirect3DVertexBuffer9* buffer; // owned, or null
     int32_t quads;
+    bool filled; // holds the line's vertices (a new buffer, as after a device reset, does not)
 };
 
 class kvcDxnsFrameText : public kvcFrameText {

@@ -147,8 +147,16 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
         direct3d = nullptr;
         return 3;
     }
+    presentParameters = params;
     if (FillQuadIndexBuffer() != 0)
         return 3;
+    SetDeviceDefaults();
+    lineStateBlock = kvcDxnsMeshLines::RecordLineStates(device);
+    return lineStateBlock ? 0 : 3;
+}
+
+void kvcDxnsGfx::SetDeviceDefaults()
+{
     for (DWORD stage = 0; stage < 8; ++stage) {
         device->SetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
         device->SetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
@@ -159,8 +167,6 @@ int kvcDxnsGfx::InitDevice(const kvDisplaySettings& settings)
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     device->SetSoftwareVertexProcessing(FALSE);
     SetDefaultRenderStates();
-    lineStateBlock = kvcDxnsMeshLines::RecordLineStates(device);
-    return lineStateBlock ? 0 : 3;
 }
 
 void kvcDxnsGfx::SetDefaultRenderStates()
@@ -209,11 +215,54 @@ int kvcDxnsGfx::CreateDeviceTexture(int32_t w, int32_t h, int32_t levels, D3DFOR
                                                                                                                  : 3;
 }
 
+bool kvcDxnsGfx::DeviceReady(kvcScene* scene)
+{
+    if (!device)
+        return false;
+    const HRESULT level = device->TestCooperativeLevel();
+    if (level == D3DERR_DEVICENOTRESET)
+        return ResetDevice(scene);
+    if (level == D3D_OK)
+        return true;
+    // Lost: nothing can be drawn until the system gives the device back.
+    kvPlatformSleep(kvLostDeviceWaitMilliseconds);
+    return false;
+}
+
+bool kvcDxnsGfx::ResetDevice(kvcScene* scene)
+{
+    // A reset needs every default-pool object (vertex buffers, render targets) released:
+    // the scene's device objects all go and are made again from their data, as the
+    // shared textures and the device's own state block are.
+    if (heldScene)
+        heldScene->ReleaseDeviceObjects(1);
+    if (scene && scene != heldScene)
+        scene->ReleaseDeviceObjects(1);
+    ReleaseSharedDeviceObjects();
+    if (lineStateBlock)
+        lineStateBlock->Release();
+    lineStateBlock = nullptr;
+    D3DPRESENT_PARAMETERS params = presentParameters;
+    if (FAILED(device->Reset(&params)))
+        return false; // still lost: the next frame tries again
+    ++deviceResets;
+    SetDeviceDefaults();
+    lineStateBlock = kvcDxnsMeshLines::RecordLineStates(device);
+    return lineStateBlock && (!scene || scene->CreateDeviceObjects(nullptr) == 0);
+}
+
 void kvcDxnsGfx::RenderScene(kvcScene* scene, float* timeOut)
 {
     WaitIdle();
     if (timeOut)
         *timeOut = timer ? timer->delta : 0;
+    if (!DeviceReady(scene)) {
+        // No frame while the device is lost; the show's clock runs on, so the first frame
+        // after the reset is drawn where the song is by then.
+        if (timer)
+            timer->Tick();
+        return;
+    }
     if (scene)
         scene->PrepareRender();
     kvAssignRef(heldScene, scene);

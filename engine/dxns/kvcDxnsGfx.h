@@ -44,8 +44,11 @@ public:
     // Creates the window (unless external) and the device, fills the quad index buffer and
     // sets the default sampler, stage and render states. 0, or 3 on any failure. Main thread.
     int InitDevice(const kvDisplaySettings& settings);
-    // Waits for the previous frame, lets the scene copy its render state, holds it and
-    // starts the worker that draws and presents it (inline on one processor). Main thread.
+    // Waits for the previous frame, tests the device's cooperative level, lets the scene
+    // copy its render state, holds it and starts the worker that draws and presents it
+    // (inline on one processor). A lost device draws nothing: it waits a little each frame
+    // and, once it may be reset, releases the scene's device objects (the default pool's
+    // included), resets with the same parameters and creates them again. Main thread.
     void RenderScene(kvcScene* scene, float* timeOut) override;
     // Stores the rectangle as the current viewport and sets it on the device (truncated to
     // whole pixels, depth 0..1). Render side, or main thread while it is idle.
@@ -74,6 +77,8 @@ public:
     IDirect3DStateBlock9* lineStateBlock = nullptr;
     int32_t backBufferWidth = 0;        // as created
     int32_t backBufferHeight = 0;
+    D3DPRESENT_PARAMETERS presentParameters = {}; // as created, for a reset
+    int32_t deviceResets = 0;           // resets after a lost device (main thread)
     // Set on the main thread while the render side is idle; called by the render side.
     kvFrameReader frameReader = nullptr;
     void* frameReaderUser = nullptr;
@@ -83,6 +88,11 @@ private:
     // last. Render side.
     void PresentFrame();
     void DrawHeldScene();
+    // False while the device is lost, or when its reset failed. Main thread, render side idle.
+    bool DeviceReady(kvcScene* scene);
+    bool ResetDevice(kvcScene* scene);
+    // The sampler, stage and render states every device starts with (and has after a reset).
+    void SetDeviceDefaults();
     // The worker: waits for each handed-over frame and presents it, until stopped.
     static void WorkerEntry(void* device);
     void WorkerLoop();
@@ -97,6 +107,9 @@ private:
     std::atomic<uint32_t> handedOver{0};
     std::atomic<bool> stopping{false};
 };
+
+// How long a frame waits while the device is lost, before it is tested again.
+constexpr int kvLostDeviceWaitMilliseconds = 10;
 
 // Number of quads the shared index buffer draws: 6 indices each, 16-bit.
 constexpr int32_t kvQuadCount = 16383;

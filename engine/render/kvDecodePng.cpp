@@ -4,6 +4,7 @@
 #include "kvImageDecoders.h"
 #include "kvcBaseFile.h"
 #include "kvcBitmap.h"
+#include "kvPngFile.h"
 
 #include <png.h>
 
@@ -81,7 +82,9 @@ void kvPngSetTransforms(png_structp png, png_infop info, int bitDepth, int color
 int kvPngDecode(kvPngRead& read, kvcBaseFile* file, png_uint_32& width, png_uint_32& height)
 {
     png_set_read_fn(read.png, file, kvPngReadData);
-    png_set_user_limits(read.png, kvBitmapMaxSide, kvBitmapMaxSide);
+    // The one limit of every PNG reader, which a bitmap can hold.
+    static_assert(kvPngMaxSide <= kvBitmapMaxSide);
+    png_set_user_limits(read.png, kvPngMaxSide, kvPngMaxSide);
     png_set_chunk_malloc_max(read.png, kvPngChunkLimit);
     png_read_info(read.png, read.info);
     int bitDepth, colorType, interlace;

@@ -15,6 +15,15 @@ void kvDestroyDeviceWindow(HWND window);
 int kvGetDeviceWindowRect(HWND window, RECT* rect);
 // The desktop's rectangle (offscreen: 0, 0, 1920, 1080). 0 on success.
 int kvGetDesktopRect(RECT* rect);
+// True when the window is minimised (iconified); an offscreen record never is.
+bool kvDeviceWindowMinimised(HWND window);
+
+// Test hook: makes the device lost, as another program taking the screen does. It then
+// reports D3DERR_DEVICELOST from TestCooperativeLevel for `lostChecks` calls (and while
+// its full-screen window is minimised), D3DERR_DEVICENOTRESET after that, and draws
+// nothing until Reset. False where the platform's own Direct3D runs (there, minimise the
+// full-screen window).
+bool kvD3D9LoseDevice(IDirect3DDevice9* device, int lostChecks);
 
 // True when a device may draw from any thread (the render worker); false where only the
 // thread that created it can (a browser's WebGL context belongs to its canvas's thread).

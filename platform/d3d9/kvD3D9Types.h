@@ -42,6 +42,7 @@ typedef HMONITOR__* HMONITOR;
 #define D3DERR_WASSTILLDRAWING MAKE_D3DHRESULT(540)
 #define D3DERR_NOTFOUND MAKE_D3DHRESULT(2150)
 #define D3DERR_DEVICELOST MAKE_D3DHRESULT(2152)
+#define D3DERR_DEVICENOTRESET MAKE_D3DHRESULT(2153)
 #define D3DERR_NOTAVAILABLE MAKE_D3DHRESULT(2154)
 #define D3DERR_INVALIDCALL MAKE_D3DHRESULT(2156)
 
@@ -500,6 +501,8 @@ public:
 
 class IDirect3DDevice9 : public IUnknown {
 public:
+    virtual HRESULT TestCooperativeLevel() = 0;
+    virtual HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) = 0;
     virtual HRESULT GetDeviceCaps(D3DCAPS9* caps) = 0;
     virtual HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type,
                                   IDirect3DSurface9** surface) = 0;

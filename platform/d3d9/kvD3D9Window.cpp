@@ -59,6 +59,11 @@ void kvDestroyDeviceWindow(HWND window)
     delete window;
 }
 
+bool kvDeviceWindowMinimised(HWND window)
+{
+    return window && window->sdl && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
 int kvGetDeviceWindowRect(HWND window, RECT* rect)
 {
     if (!window || !rect)

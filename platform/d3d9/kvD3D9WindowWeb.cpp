@@ -38,6 +38,11 @@ int kvGetDeviceWindowRect(HWND window, RECT* rect)
     return 0;
 }
 
+bool kvDeviceWindowMinimised(HWND)
+{
+    return false;
+}
+
 int kvGetDesktopRect(RECT* rect)
 {
     if (!rect)

@@ -177,6 +177,54 @@ HRESULT kvDevice9::GetRenderTarget(DWORD index, IDirect3DSurface9** surface)
     return D3D_OK;
 }
 
+HRESULT kvDevice9::TestCooperativeLevel()
+{
+    const bool minimised = !params.Windowed && kvDeviceWindowMinimised(window);
+    if (minimised)
+        lost.store(true);
+    if (!lost.load())
+        return D3D_OK;
+    if (minimised)
+        return D3DERR_DEVICELOST;
+    if (lostChecks.load() > 0) {
+        --lostChecks;
+        return D3DERR_DEVICELOST;
+    }
+    return D3DERR_DEVICENOTRESET;
+}
+
+HRESULT kvDevice9::Reset(D3DPRESENT_PARAMETERS* parameters)
+{
+    // The back buffer stays as it was made: the show resets with its own parameters.
+    if (!parameters || parameters->BackBufferWidth != params.BackBufferWidth ||
+        parameters->BackBufferHeight != params.BackBufferHeight || defaultPoolObjects.load() != 0 || recording)
+        return D3DERR_INVALIDCALL;
+    if (!params.Windowed && kvDeviceWindowMinimised(window))
+        return D3DERR_DEVICELOST;
+    PutStream(nullptr, 0, 0);
+    PutIndices(nullptr);
+    for (DWORD i = 0; i < kvSamplers; ++i)
+        PutTexture(i, nullptr);
+    SetDefaults();
+    keyDirty = glStateDirty = samplerDirty = true;
+    for (uint64_t& version : versions)
+        ++version;
+    paletteDirtyLo = 0;
+    paletteDirtyHi = kvWorldMatrices;
+    lost.store(false);
+    return D3D_OK;
+}
+
+bool kvD3D9LoseDevice(IDirect3DDevice9* device, int lostChecks)
+{
+    auto* layer = static_cast<kvDevice9*>(device);
+    if (!layer)
+        return false;
+    layer->lostChecks.store(lostChecks);
+    layer->lost.store(true);
+    return true;
+}
+
 HRESULT kvDevice9::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                  IDirect3DTexture9** texture, HANDLE*)
 {
@@ -185,27 +233,36 @@ HRESULT kvDevice9::CreateTexture(UINT width, UINT height, UINT levels, DWORD usa
         levels > kvFullChainLevels(width, height) || ((usage & D3DUSAGE_AUTOGENMIPMAP) && levels > 1) ||
         ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT))
         return D3DERR_INVALIDCALL;
-    *texture = new (std::nothrow) kvTexture9(this, width, height, levels, usage, info, pool);
-    return *texture ? D3D_OK : E_OUTOFMEMORY;
+    auto* made = new (std::nothrow) kvTexture9(this, width, height, levels, usage, info, pool);
+    if (made)
+        made->CountInPool(pool);
+    *texture = made;
+    return made ? D3D_OK : E_OUTOFMEMORY;
 }
 
-HRESULT kvDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL, IDirect3DVertexBuffer9** buffer,
-                                      HANDLE*)
+HRESULT kvDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                      IDirect3DVertexBuffer9** buffer, HANDLE*)
 {
     kvFvfLayout layout;
     if (!buffer || length == 0 || length > (256u << 20) || (fvf && !kvDecodeFvf(fvf, &layout)))
         return D3DERR_INVALIDCALL;
-    *buffer = new (std::nothrow) kvVertexBuffer9(this, length, usage, fvf);
-    return *buffer ? D3D_OK : E_OUTOFMEMORY;
+    auto* made = new (std::nothrow) kvVertexBuffer9(this, length, usage, fvf);
+    if (made)
+        made->CountInPool(pool);
+    *buffer = made;
+    return made ? D3D_OK : E_OUTOFMEMORY;
 }
 
-HRESULT kvDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL,
+HRESULT kvDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                      IDirect3DIndexBuffer9** buffer, HANDLE*)
 {
     if (!buffer || length == 0 || length > (256u << 20) || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
-    *buffer = new (std::nothrow) kvIndexBuffer9(this, length, usage, format);
-    return *buffer ? D3D_OK : E_OUTOFMEMORY;
+    auto* made = new (std::nothrow) kvIndexBuffer9(this, length, usage, format);
+    if (made)
+        made->CountInPool(pool);
+    *buffer = made;
+    return made ? D3D_OK : E_OUTOFMEMORY;
 }
 
 HRESULT kvDevice9::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,

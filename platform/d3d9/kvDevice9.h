@@ -67,6 +67,12 @@ public:
 
     ULONG AddRef() override;
     ULONG Release() override;
+    // Lost (kvD3D9LoseDevice, or a full-screen window minimised): D3DERR_DEVICELOST while
+    // the cause lasts, then D3DERR_DEVICENOTRESET until Reset. Main thread.
+    HRESULT TestCooperativeLevel() override;
+    // Back to the default states, unbound, with the same back buffer; refused
+    // (D3DERR_INVALIDCALL) while a default-pool object the caller made is still alive.
+    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
     HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
     HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) override;
     HRESULT Present(const RECT* source, const RECT* dest, HWND destWindowOverride, const RGNDATA* dirty) override;
@@ -139,6 +145,11 @@ public:
 
     kvD3D9State state;
     bool hasS3tc = false;
+    // Default-pool textures and buffers whose caller still holds them (Reset needs none).
+    std::atomic<int32_t> defaultPoolObjects{0};
+    // Lost until Reset; lostChecks more TestCooperativeLevel calls report the loss itself.
+    std::atomic<bool> lost{false};
+    std::atomic<int32_t> lostChecks{0};
 
 private:
     kvDevice9() = default;

@@ -210,6 +210,11 @@ HRESULT kvDevice9::Present(const RECT* source, const RECT*, HWND, const RGNDATA*
 {
     if (!BeginBatch())
         return D3DERR_INVALIDCALL;
+    // A lost device shows nothing until it is reset.
+    if (lost.load()) {
+        EndBatch();
+        return D3DERR_DEVICELOST;
+    }
     const int w = int(params.BackBufferWidth), h = int(params.BackBufferHeight);
     if (kvGlHasWindow(context)) {
         RECT src = source ? *source : RECT{0, 0, w, h};

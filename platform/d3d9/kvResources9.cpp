@@ -18,8 +18,11 @@ ULONG kvResourceCount::AddPublic()
     // A getter may hand out an object that only the device still binds: it holds the
     // device again, as every publicly referenced object does.
     ULONG count = ++refs;
-    if (count == 1)
+    if (count == 1) {
         device->AddRef();
+        if (defaultPool)
+            ++device->defaultPoolObjects;
+    }
     return count;
 }
 
@@ -28,11 +31,20 @@ ULONG kvResourceCount::ReleasePublic()
     ULONG left = --refs;
     if (left == 0) {
         kvDevice9* owner = device;
+        if (defaultPool)
+            --owner->defaultPoolObjects;
         if (binds.load() == 0)
             delete this;
         owner->Release();
     }
     return left;
+}
+
+void kvResourceCount::CountInPool(D3DPOOL pool)
+{
+    defaultPool = pool == D3DPOOL_DEFAULT;
+    if (defaultPool)
+        ++device->defaultPoolObjects;
 }
 
 void kvResourceCount::ReleaseBind()

@@ -23,12 +23,15 @@ public:
     ULONG ReleasePublic();
     void AddBind() { ++binds; }
     void ReleaseBind();
+    // Counts the object among the device's default-pool objects while it is held.
+    void CountInPool(D3DPOOL pool);
 
     kvDevice9* device; // counted (one device reference while public references remain)
 
 private:
     std::atomic<ULONG> refs{1};
     std::atomic<uint32_t> binds{0};
+    bool defaultPool = false;
 };
 
 class kvBuffer9 : public kvResourceCount {

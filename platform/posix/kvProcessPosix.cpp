@@ -3,15 +3,34 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+// The programs started by kvProcessOpenInputPipe, by the stream that feeds each. Main thread.
+struct kvPipedProgram {
+    std::FILE* stream;
+    pid_t pid;
+};
+std::vector<kvPipedProgram> kvPipedPrograms;
+
+int kvExitCode(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
 int kvProcessRunCommand(const char* commandLine)
 {
-    int status = std::system(commandLine);
-    if (status == -1 || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    const int status = std::system(commandLine);
+    return status == -1 ? -1 : kvExitCode(status);
 }
 
 void kvProcessSetEnvironment(const char* name, const char* value)
@@ -26,15 +45,51 @@ std::FILE* kvProcessOpenInputPipe(const char* commandLine)
 {
     // A write to a pipe whose reader has gone then fails with EPIPE instead of killing us.
     std::signal(SIGPIPE, SIG_IGN);
-    return popen(commandLine, "w");
+    int ends[2];
+    if (pipe(ends) != 0)
+        return nullptr;
+    // Programs started later must not hold the pipe open, or this one never sees its end
+    // (dup2 gives the program its standard input without the flag).
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // A process group of its own: Ctrl-C at the terminal reaches only this process,
+        // which then ends the stream and lets the program finish its output.
+        setpgid(0, 0);
+        std::signal(SIGPIPE, SIG_DFL);
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        execl("/bin/sh", "sh", "-c", commandLine, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[0]);
+    std::FILE* stream = pid > 0 ? fdopen(ends[1], "w") : nullptr;
+    if (!stream) {
+        close(ends[1]);
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
+        return nullptr;
+    }
+    kvPipedPrograms.push_back({stream, pid});
+    return stream;
 }
 
 int kvProcessCloseInputPipe(std::FILE* pipe)
 {
-    const int status = pclose(pipe);
-    if (status == -1 || !WIFEXITED(status))
+    auto program = std::find_if(kvPipedPrograms.begin(), kvPipedPrograms.end(),
+                                [pipe](const kvPipedProgram& p) { return p.stream == pipe; });
+    if (program == kvPipedPrograms.end())
         return -1;
-    return WEXITSTATUS(status);
+    const pid_t pid = program->pid;
+    kvPipedPrograms.erase(program);
+    std::fclose(pipe);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return kvExitCode(status);
 }
 
 bool kvProcessFindProgram(const char* name)

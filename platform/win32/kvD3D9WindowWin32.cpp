@@ -71,6 +71,16 @@ int kvGetDesktopRect(RECT* rect)
     return GetWindowRect(GetDesktopWindow(), rect) ? 0 : -1;
 }
 
+bool kvDeviceWindowMinimised(HWND window)
+{
+    return window && IsIconic(window);
+}
+
+bool kvD3D9LoseDevice(IDirect3DDevice9*, int)
+{
+    return false;
+}
+
 void kvGetD3D9Stats(kvD3D9Stats* stats)
 {
     *stats = {};

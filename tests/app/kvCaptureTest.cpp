@@ -4,6 +4,7 @@
 #include "kvD3D9.h"
 #include "kvD3D9Platform.h"
 #include "kvDemo.h"
+#include "kvDxnsDevice.h"
 #include "kvDxnsStats.h"
 #include "kvFrameSource.h"
 #include "kvPngFile.h"
@@ -317,6 +318,51 @@ TEST(kvCaptureVideo, WithoutFfmpegAVideoIsRefusedBeforeTheShow)
     kvProcessSetEnvironment("PATH", saved.c_str());
     EXPECT_NE(result, 0);
     EXPECT_FALSE(std::ifstream(TempPath("nowhere.mkv")).good());
+}
+
+} // namespace
+
+namespace {
+
+// Lost device: the layer's test hook makes the device lost at frame 10 for three tests of
+// its cooperative level. Those frames are not drawn; then the scene's device objects are
+// released, the device reset and the objects made again, and the show goes on where the
+// song is: the last frame is the one a capture without the loss draws at that time.
+TEST(kvLostDevice, IsResetAndTheShowGoesOnWhereTheSongIs)
+{
+    const std::string reference = TempPath("lost_reference"), lost = TempPath("lost");
+    constexpr int32_t frames = 20, lostAt = 10, lostChecks = 3;
+    ASSERT_EQ(Capture(reference, double(frames) / kvFps), 0);
+
+    std::filesystem::remove_all(lost);
+    kvDemoOptions options;
+    options.capturePath = lost.c_str();
+    options.captureFps = kvFps;
+    options.frames = frames;
+    options.modeWidth = 160;
+    options.modeHeight = 90;
+    kvDemo demo(options, kvEmbeddedShowData());
+    ASSERT_EQ(demo.SetUp(), 0);
+    demo.StartFrames();
+    bool supported = true;
+    for (int32_t frame = 0; demo.Step(); ++frame)
+        if (frame + 1 == lostAt)
+            supported = kvD3D9LoseDevice(kvDxnsDevice(), lostChecks);
+    const int32_t resets = kvDxnsGfx()->deviceResets;
+    EXPECT_EQ(demo.FinishFrames(), 0);
+    demo.ShutDown();
+    if (!supported)
+        GTEST_SKIP() << "the platform's own Direct3D cannot be made lost on request";
+
+    EXPECT_EQ(resets, 1);
+    const int32_t drawn = frames - lostChecks;
+    EXPECT_TRUE(std::filesystem::exists(FramePath(lost, drawn - 1)));
+    EXPECT_FALSE(std::filesystem::exists(FramePath(lost, drawn)));
+    EXPECT_LT(MeanDifference(ReadFrame(lost, drawn - 1), ReadFrame(reference, frames - 1)), 0.5);
+    if (!HasFailure()) {
+        std::filesystem::remove_all(reference);
+        std::filesystem::remove_all(lost);
+    }
 }
 
 } // namespace

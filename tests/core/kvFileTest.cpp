@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -247,7 +248,7 @@ TEST_F(kvcWin32FileTest, WritesGrowTheSize)
     EXPECT_EQ(file.Write("!", 1), 0);
     EXPECT_EQ(file.position, 9);
     EXPECT_EQ(file.size, 9);
-    file.Close();
+    EXPECT_EQ(file.Close(), 0);
     EXPECT_EQ(file.size, 0);
 
     ASSERT_EQ(file.Open(path.c_str(), kvFileReadWrite), 0);
@@ -255,6 +256,21 @@ TEST_F(kvcWin32FileTest, WritesGrowTheSize)
     char buffer[9];
     ASSERT_EQ(file.Read(buffer, 9), 0);
     EXPECT_EQ(std::memcmp(buffer, "hELlo\0\0\0!", 9), 0);
+}
+
+TEST(kvcWin32File, CloseReportsBytesThatNeverReachedTheFile)
+{
+    // A device that takes no bytes; systems without one skip (Wine makes a file of that
+    // name). The write is buffered and succeeds; only the flush at Close meets the full
+    // device.
+    std::error_code error;
+    if (std::filesystem::status("/dev/full", error).type() != std::filesystem::file_type::character)
+        GTEST_SKIP() << "no /dev/full";
+    kvcWin32File file;
+    ASSERT_EQ(file.Open("/dev/full", kvFileCreate), 0);
+    EXPECT_EQ(file.Write("hello", 5), 0);
+    EXPECT_EQ(file.Close(), 2);
+    EXPECT_EQ(file.Close(), 0); // closed already: nothing left to fail
 }
 
 TEST(kvcWin32File, EveryOperationFailsWhenClosed)

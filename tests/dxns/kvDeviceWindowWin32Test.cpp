@@ -1,6 +1,7 @@
 // The show's window on Windows, in a window of its own: resizing it keeps the scene's
 // viewport and the overlays' rectangle on what the back buffer holds, and closing it
-// reads as Escape while the window stays for the device.
+// reads as Escape while the window stays for the device. In full screen, minimising the
+// window loses the device, and the next frames after it is restored reset it.
 #include "kvClassTable.h"
 #include "kvDesktop.h"
 #include "kvDirect3DClasses.h"
@@ -84,6 +85,59 @@ TEST_F(kvDeviceWindow, ClosingTheWindowEndsTheShowOnceAndKeepsTheWindow)
     EXPECT_TRUE(kvEscapePressed());
     EXPECT_FALSE(kvEscapePressed());
     EXPECT_TRUE(IsWindow(Gfx()->window));
+}
+
+// The desktop's size, so that full screen needs no mode change of the display.
+TEST(kvFullScreenDevice, MinimisedIsLostAndRestoredIsResetByTheNextFrames)
+{
+    ASSERT_EQ(RegisterClasses(), 0);
+    const kvDisplaySettings settings = {kvDisplayFullScreen, GetSystemMetrics(SM_CXSCREEN),
+                                        GetSystemMetrics(SM_CYSCREEN), D3DCREATE_MIXED_VERTEXPROCESSING, nullptr,
+                                        "kv full-screen test"};
+    ASSERT_EQ(RegisterDirect3DClasses(settings), 0);
+    auto* gfx = static_cast<kvcDxnsGfx*>(kvCurrentGfx);
+    auto* scene = static_cast<kvcScene*>(CreateObject(kvClassScene));
+    scene->AddRef();
+    auto frame = [&] {
+        kvEscapePressed(); // the window's messages
+        gfx->RenderScene(scene, nullptr);
+        gfx->WaitIdle();
+    };
+    frame();
+    EXPECT_EQ(gfx->device->TestCooperativeLevel(), D3D_OK);
+
+    // Another window takes the screen and the show's is minimised, as when the user
+    // switches away.
+    HWND other = CreateWindowExA(0, "STATIC", "kv other", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    SetForegroundWindow(other);
+    ShowWindow(gfx->window, SW_MINIMIZE);
+    HRESULT minimised = D3D_OK;
+    for (int i = 0; i < 50 && minimised == D3D_OK; ++i) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+        minimised = gfx->device->TestCooperativeLevel();
+        Sleep(10);
+    }
+    frame();
+    DestroyWindow(other);
+    ShowWindow(gfx->window, SW_RESTORE);
+    SetForegroundWindow(gfx->window);
+    for (int i = 0; i < 50 && gfx->deviceResets == 0; ++i) {
+        frame();
+        Sleep(10);
+    }
+    const HRESULT restored = gfx->device->TestCooperativeLevel();
+    const int32_t resets = gfx->deviceResets;
+    scene->Release();
+    UnregisterDirect3DClasses();
+    FreeClassTable();
+    if (minimised == D3D_OK)
+        GTEST_SKIP() << "this Direct3D keeps a minimised full-screen device";
+    EXPECT_EQ(minimised, D3DERR_DEVICELOST);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(restored, D3D_OK);
 }
 
 } // namespace

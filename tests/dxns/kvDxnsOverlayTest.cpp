@@ -232,14 +232,17 @@ TEST_F(kvDxnsOverlayTest, TextLinesEndAtTheirAnchorAndRecolourInPlace)
     EXPECT_EQ(Pixel(18, 36), 0x00FF00u);
     EXPECT_EQ(Pixel(34, 36), kvBlueBackground);
 
-    // Unchanged lines are drawn from their buffers; released buffers come back only when
-    // the text changes.
+    // Unchanged lines are drawn from their buffers; released buffers (a device reset
+    // releases them all) come back at the next frame, filled from the line as it is now.
     DrawFrame();
     EXPECT_EQ(Pixel(30, 39), 0x00FF00u);
     ReleaseDeviceObjectsLocked(text, 1);
     EXPECT_EQ(text->buffers[0].buffer, nullptr);
+    l.x = 0.5f;
     DrawFrame();
-    EXPECT_EQ(Pixel(30, 39), kvBlueBackground);
+    ASSERT_NE(text->buffers[0].buffer, nullptr);
+    EXPECT_TRUE(text->buffers[0].filled);
+    EXPECT_EQ(Pixel(30, 39), 0x00FF00u);
 }
 
 } // namespace

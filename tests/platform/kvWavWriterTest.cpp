@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -64,6 +65,7 @@ TEST(kvWavWriter, BlocksFollowAHeaderFixedAtClose)
         std::vector<int16_t> samples(6);
         std::memcpy(samples.data(), f.data() + 44, 12);
         EXPECT_EQ(samples, (std::vector<int16_t>{1, -2, 3, -4, 5, 6}));
+        EXPECT_FALSE(std::ifstream(path + ".part")) << "the part was renamed";
         std::remove(path.c_str());
     }
 }
@@ -79,13 +81,29 @@ TEST(kvWavWriter, AFileThatCannotBeMadeIsAnErrorNamingIt)
     EXPECT_FALSE(wav.Close());
 }
 
+TEST(kvWavWriter, ASoundPastTheFormatsLengthsFailsAndLeavesNoFile)
+{
+    // Refused before a byte is written: the data pointer is never read for that length.
+    std::string path = TempPath("too_long.wav");
+    kvWavWriter wav;
+    ASSERT_TRUE(wav.Open(path, 44100, 2)) << wav.Error();
+    const int16_t a[] = {1, 2};
+    ASSERT_TRUE(wav.Append(a, sizeof a));
+    EXPECT_FALSE(wav.Append(a, 0xFFFFFFF0u));
+    EXPECT_FALSE(wav.Close());
+    EXPECT_NE(wav.Error().find("4 GB"), std::string::npos) << wav.Error();
+    EXPECT_FALSE(std::ifstream(path)) << "a failed WAV must not carry its name";
+    EXPECT_FALSE(std::ifstream(path + ".part"));
+    EXPECT_EQ(kvWavMaxSeconds(44100, 2), 24347u); // (2^32 - 1 - 36) / 176400 bytes a second
+}
+
 TEST(kvWavWriter, AFailedWriteIsReportedByClose)
 {
-    // A device that takes no bytes; systems without one skip.
+    // A device that takes no bytes; systems without one skip (Wine makes a file of that
+    // name).
     const char* full = "/dev/full";
-    if (std::FILE* probe = std::fopen(full, "wb"))
-        std::fclose(probe);
-    else
+    std::error_code error;
+    if (std::filesystem::status(full, error).type() != std::filesystem::file_type::character)
         GTEST_SKIP() << "no " << full;
     // Whichever step meets the full device first (the header, a block, the final flush)
     // fails, and Close reports it.

@@ -23,11 +23,12 @@ int kvcTestMemoryFile::Open(const void*, int32_t)
     return 0;
 }
 
-void kvcTestMemoryFile::Close()
+int kvcTestMemoryFile::Close()
 {
     bytes.Free();
     size = 0;
     position = 0;
+    return 0;
 }
 
 int kvcTestMemoryFile::Read(void* destination, int32_t count)

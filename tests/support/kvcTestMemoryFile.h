@@ -14,7 +14,7 @@ public:
     kvcClassInfo* GetClass() const override;
     // Starts an empty file; the arguments are ignored.
     int Open(const void* source, int32_t argument) override;
-    void Close() override;
+    int Close() override;
     int Read(void* destination, int32_t count) override;
     // Writes at the position, growing the file; fails (2) once failAfter bytes are written
     // when failAfter is not negative.

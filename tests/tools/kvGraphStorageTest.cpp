@@ -15,7 +15,7 @@ using Edges = std::vector<std::pair<uint32_t, int32_t>>;
 Edges Of(const kvGraphStorage& graph, size_t index)
 {
     Edges edges;
-    for (const kvGraphStorage::Edge& edge : graph.edges[index])
+    for (const kvGraphStorage::Edge& edge : graph.EdgesOf(index))
         edges.emplace_back(edge.tag, edge.to);
     return edges;
 }

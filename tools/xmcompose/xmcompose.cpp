@@ -2,6 +2,7 @@
 // instrument patches and the pattern pages in one folder). The same description gives
 // the same bytes on every run and machine.
 //   xmcompose [--timeline] SONG_FOLDER OUT.xm
+#include "kvPartFile.h"
 #include "XmcSongText.h"
 #include "XmcSynth.h"
 #include "XmcTimeline.h"
@@ -55,13 +56,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "xmcompose: the song does not fit the XM format\n");
         return 1;
     }
-    std::FILE* out = std::fopen(outPath, "wb");
+    // Written under its part name: a half-written song must not pass for a whole one.
+    std::FILE* out = std::fopen(kvPartName(outPath).c_str(), "wb");
     if (!out) {
         std::fprintf(stderr, "xmcompose: cannot write %s\n", outPath);
         return 1;
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) != 0 || !written) {
+    if (std::fclose(out) != 0 || !written || !kvCommitPart(outPath).empty()) {
+        kvDropPart(outPath);
         std::fprintf(stderr, "xmcompose: write to %s failed\n", outPath);
         return 1;
     }
