@@ -38,7 +38,6 @@ public:
     bool Open(const char* program, const char* output, int width, int height, int fps);
     // The WAV file the sound back end is to write.
     const std::string& SoundPath() const { return soundPath; }
-    Kind GetKind() const { return kind; }
 
     // One frame, rows top first, 4 bytes a pixel: B, G, R, unused. Render side.
     void WriteFrame(const uint8_t* pixels, size_t pitch);

@@ -168,6 +168,30 @@ bool StoreWatch(kvDemoOptions& options, const char*)
     return true;
 }
 
+// A file the show is read from: any name that is not empty.
+bool StoreFile(const char* value, const char*& path)
+{
+    if (!*value)
+        return false;
+    path = value;
+    return true;
+}
+
+bool StoreShow(kvDemoOptions& options, const char* value)
+{
+    return StoreFile(value, options.showPath);
+}
+
+bool StoreSong(kvDemoOptions& options, const char* value)
+{
+    return StoreFile(value, options.songPath);
+}
+
+bool StoreOverlay(kvDemoOptions& options, const char* value)
+{
+    return StoreFile(value, options.overlayPath);
+}
+
 bool StoreSnapshotOutput(kvDemoOptions& options, const char* word)
 {
     const size_t length = std::strlen(word);
@@ -201,6 +225,10 @@ const kvOption kvDemoOptionTable[] = {
     {"--fps", "N", "frames per second of a capture (default 60)", StoreFps},
     {"--seconds", "S", "length of a capture (default: one pass of the song)", StoreSeconds},
     {"--from", "POS[:ROW]|SECONDS", "capture a part from there: the same frames as in the whole capture", StoreFrom},
+    {"--show", "FILE", "play this show: a .kv container, or a .gltf/.glb scene imported on load", StoreShow},
+    {"--song", "FILE.xm", "the song that drives the show (a show of its own without one runs on its clock)",
+     StoreSong},
+    {"--overlay", "IMAGE", "an image (DDS, TGA, BMP, PNG, JPEG) laid over the whole picture", StoreOverlay},
     kvStatsOption,
 };
 

@@ -13,6 +13,7 @@
 #include "kvPlatform.h"
 #include "kvShowScene.h"
 #include "kvShowStats.h"
+#include "kvSilentSong.h"
 #include "kvWaveOut.h"
 #include "kvcClock.h"
 #include "kvcDxnsGfx.h"
@@ -24,6 +25,8 @@
 #include "XmSeek.h"
 #include "XmSong.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -48,8 +51,8 @@ void kvDemo::ShowError(const char* text) const
 int kvDemo::ChooseDisplay()
 {
     const char* hint = options.offscreen ? "" : " (without a display, try --offscreen or --capture OUT)";
-    kvDisplaySettings settings = {kvDisplayFullScreen | kvDisplayWaitForRetrace, 0, 0,
-                                  D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, nullptr, kvCaption};
+    kvDisplaySettings settings = {kvDisplayFullScreen | kvDisplayWaitForRetrace, 0, 0, kvDeviceBehaviour, nullptr,
+                                  kvCaption};
     if (options.capturePath) {
         // Offscreen in a window record of the capture's size, as fast as it draws.
         settings.flags = 0;
@@ -89,7 +92,11 @@ int kvDemo::ChooseDisplay()
 
 int kvDemo::SetUp()
 {
-    XmInstallMemoryStream(show.song.bytes.data(), int32_t(show.song.bytes.size()));
+    // A show without a song plays silence, which never moves the timeline.
+    if (!HasSong())
+        silence = kvSilentSong();
+    const std::vector<uint8_t>& song = HasSong() ? show.song.bytes : silence;
+    XmInstallMemoryStream(song.data(), int32_t(song.size()));
     if (int result = RegisterClasses(); result != 0)
         return result;
     if (options.offscreen || options.capturePath)
@@ -105,18 +112,29 @@ int kvDemo::SetUp()
     scene->ambient = {1, 1, 1, 1};
     if (!capture)
         info.Attach(scene);
-    if (kvAddOverlay(scene, show.overlay) != 0 || CreateDeviceObjectsLocked(scene, nullptr) != 0) {
+    if ((!show.overlay.bytes.empty() && kvAddOverlay(scene, show.overlay) != 0) ||
+        CreateDeviceObjectsLocked(scene, nullptr) != 0) {
         ShowError("Scene error");
         return -1;
     }
-    // The animation stops on its last frame instead of looping.
-    scene->clocks[0]->afterMode = kvClockHold;
+    // With a song the animation stops on its last frame and the song's return to its start
+    // restarts it; without one the clock loops on its own.
+    if (HasSong())
+        scene->clocks[0]->afterMode = kvClockHold;
 
     // The viewport is set only when a frame is drawn; the device rectangle already has the
     // chosen mode's size (or the window's).
     timeline.Attach(scene, AspectRatio());
 
-    XmCurrentSong = XmLoad();
+    if (!(XmCurrentSong = XmLoad())) {
+        ShowError("Scene error");
+        std::fprintf(stderr, "%s: the song %s is not an XM module it can play\n", options.program,
+                     show.song.name.c_str());
+        return -1;
+    }
+    // The embedded song plays by the rules it was composed against, a song of the user's
+    // own by the trackers' rules it was made with.
+    XmSetReplayRules(XmCurrentSong, XmChooseReplayRules(options.songPath == nullptr, false));
     if (int result = ChooseStart(); result != 0)
         return result;
     kvShowCursor(false);
@@ -151,12 +169,27 @@ int kvDemo::ChooseStart()
     return 0;
 }
 
+bool kvDemo::HasSong() const
+{
+    return !show.song.bytes.empty();
+}
+
+int32_t kvDemo::ClockPassFrames() const
+{
+    const kvcClock& clock = *scene->clocks[0];
+    const double seconds = (clock.end - clock.start) / clock.framesPerSecond;
+    return std::max(1, int32_t(std::lround(seconds * options.captureFps)));
+}
+
 void kvDemo::StartFrames()
 {
     frame = 0;
     const int32_t fps = capture ? options.captureFps : kvShowReplayFps;
     if (capture) {
-        const int32_t limit = capture->FrameLimit();
+        int32_t limit = capture->FrameLimit();
+        // Without a song a capture lasts one pass of the clock.
+        if (limit < 0 && !HasSong())
+            limit = ClockPassFrames();
         const bool part = firstFrame > 0;
         const int32_t total = limit >= 0 ? limit : kvSongPassFrames(options.captureFps) - firstFrame;
         if (part)
@@ -249,7 +282,8 @@ bool kvDemo::ReplaceScene(const kvShowData& next)
     kvCurrentGfx->WaitIdle();
     const kvShowInfo previousInfo = info;
     info.Attach(fresh);
-    if (kvAddOverlay(fresh, next.overlay) != 0 || CreateDeviceObjectsLocked(fresh, nullptr) != 0) {
+    if ((!next.overlay.bytes.empty() && kvAddOverlay(fresh, next.overlay) != 0) ||
+        CreateDeviceObjectsLocked(fresh, nullptr) != 0) {
         ReleaseDeviceObjectsLocked(fresh, 1);
         kvReleaseRef(fresh);
         info = previousInfo;
@@ -257,7 +291,8 @@ bool kvDemo::ReplaceScene(const kvShowData& next)
                      options.program, next.container.path.c_str());
         return false;
     }
-    fresh->clocks[0]->afterMode = kvClockHold;
+    if (HasSong())
+        fresh->clocks[0]->afterMode = kvClockHold;
     timeline.Detach();
     ReleaseDeviceObjectsLocked(scene, 1);
     kvReleaseRef(scene);
@@ -275,6 +310,7 @@ bool kvDemo::ReplaceSong(const kvShowData& next, int64_t songFrame)
                      options.program, next.song.path.c_str());
         return false;
     }
+    XmSetReplayRules(fresh, XmChooseReplayRules(options.songPath == nullptr, false));
     XmFree(XmCurrentSong);
     XmCurrentSong = fresh;
     songMap.Build(songFrame);

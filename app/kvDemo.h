@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class kvcScene;
 class kvCapture;
@@ -56,6 +57,10 @@ public:
 
 private:
     int ChooseDisplay();
+    // The show has a song to drive its timeline (a show of its own may have none).
+    bool HasSong() const;
+    // Frames of one pass of the scene's first clock at the capture's rate.
+    int32_t ClockPassFrames() const;
     int ChooseStart();
     void Reload(unsigned changed);
     bool ReplaceScene(const kvShowData& next);
@@ -65,6 +70,7 @@ private:
 
     kvDemoOptions options;
     kvShowData show;
+    std::vector<uint8_t> silence; // the song of a show without one
     kvcScene* scene = nullptr; // counted
     kvTimeline timeline;
     kvSongMap songMap;         // the song's positions, for the timeline after a seek and a capture's part

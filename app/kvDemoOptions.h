@@ -28,6 +28,9 @@ struct kvDemoOptions {
     bool offscreen = false;   // no display: draw offscreen (EGL surfaceless on Linux)
     bool listModes = false;   // print the display modes and end
     bool stats = false;       // print what the show did at the end
+    const char* showPath = nullptr;    // a show of its own: a container, or a glTF scene to import
+    const char* songPath = nullptr;    // the XM module that drives it (none: the clock drives it)
+    const char* overlayPath = nullptr; // an image laid over the whole picture
     bool dialog = false;      // ask for the mode and the sound in the setup dialog (where a display exists)
     kvSongPoint start;        // --start: where the show starts (default: the song's start)
     kvSongPoint from;         // --from: where a capture's part starts

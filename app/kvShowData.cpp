@@ -1,8 +1,6 @@
 #include "kvShowData.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "kvGltfDocument.h"
 
 extern const unsigned char kvShowContainer[];
 extern const uint32_t kvShowContainer_size;
@@ -29,19 +27,13 @@ kvShowData kvEmbeddedShowData()
 
 bool kvReadShowBlock(kvShowBlock& block, std::string& error)
 {
-    std::FILE* file = std::fopen(block.path.c_str(), "rb");
-    if (!file) {
-        error = "cannot open " + block.path + ": " + std::strerror(errno);
+    kvFileBytes bytes;
+    if (!kvReadWholeFile(block.path, bytes)) {
+        error = "cannot read " + block.path;
         return false;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed || bytes.empty()) {
-        error = (failed ? "cannot read " : "nothing in ") + block.path;
+    if (bytes.empty()) {
+        error = block.path + " is empty";
         return false;
     }
     block.bytes = std::move(bytes);

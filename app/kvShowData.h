@@ -24,6 +24,6 @@ struct kvShowData {
 // from, so that --watch reloads a show rebuilt in the same build tree.
 kvShowData kvEmbeddedShowData();
 
-// Reads the block's file into its bytes. False, with the bytes unchanged and why in
-// `error`, when the file cannot be read or is empty.
+// Reads the block's file (its path) into its bytes. False, with the bytes unchanged and
+// why in `error`, when the file cannot be read or is empty.
 bool kvReadShowBlock(kvShowBlock& block, std::string& error);

@@ -19,6 +19,19 @@ kvcCamera* FindCamera(kvcScene* scene, const char* name)
     return kvAs<kvcCamera>(scene->FindNode(name), kvClassCamera);
 }
 
+// The first camera of the tree in depth-first order, or null.
+kvcCamera* FirstCamera(kvcScene* scene)
+{
+    kvcCamera* found = nullptr;
+    scene->Walk(
+        [&](kvcNode* node) {
+            found = kvAs<kvcCamera>(node, kvClassCamera);
+            return found ? kvWalkStep::Stop : kvWalkStep::Children;
+        },
+        [](kvcNode*) {});
+    return found;
+}
+
 } // namespace
 
 void kvTimeline::Attach(kvcScene* attached, float aspectRatio)
@@ -27,7 +40,10 @@ void kvTimeline::Attach(kvcScene* attached, float aspectRatio)
     previousPosition = 0;
     camera1 = FindCamera(scene, "NEW CAMERA 1");
     camera2 = FindCamera(scene, "NEW CAMERA 2");
-    for (kvcCamera* camera : {camera1, camera2})
+    // A show of its own (an imported scene) films through its first camera all along.
+    if (!camera1 && !camera2)
+        camera1 = camera2 = FirstCamera(scene);
+    for (kvcCamera* camera : {camera1, camera2 == camera1 ? nullptr : camera2})
         if (camera && std::isfinite(aspectRatio) && aspectRatio > 0)
             camera->ratio = aspectRatio;
 }

@@ -2,6 +2,11 @@
 #include "kvCommandLine.h"
 #include "kvDemo.h"
 #include "kvEntry.h"
+#include "kvShowFiles.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
 
 int kvAppMain(int argc, char** argv)
 {
@@ -10,5 +15,11 @@ int kvAppMain(int argc, char** argv)
     options.dialog = true;
     if (int code = kvParseCommandLine(kvDemoCommandLine(), argc, argv, options, stdout, stderr); code >= 0)
         return code;
-    return kvDemo::Run(options, kvEmbeddedShowData());
+    kvShowData show = kvEmbeddedShowData();
+    std::string error;
+    if (!kvReadShowFiles(options, show, error)) {
+        std::fprintf(stderr, "%s: %s\n", options.program, error.c_str());
+        return kvExitFailure;
+    }
+    return kvDemo::Run(options, std::move(show));
 }

@@ -54,10 +54,24 @@ kv_require_packages() {
   kv_apt install -y -qq --no-install-recommends $missing
 }
 
+# kv_fetch_cgltf: the glTF parser every build compiles, cgltf.h, taken once from Debian's
+# meshoptimizer source package (which keeps it in extern/) into build-cgltf/.
+kv_fetch_cgltf() {
+  local into=$kv_root/build-cgltf folder
+  [ -f "$into/cgltf.h" ] && return 0
+  kv_ensure_deb_src meshoptimizer "scripts/test"
+  rm -rf "$into/src"
+  mkdir -p "$into/src"
+  folder=$(cd "$into/src" && kv_fetch_source meshoptimizer)
+  cp "$into/src/$folder/extern/cgltf.h" "$into/cgltf.h"
+  rm -rf "$into/src"
+}
+
 # kv_configure BUILD FLAGS...: configures BUILD quietly, showing the log only when it fails.
 kv_configure() {
   local build=$1
   shift
+  kv_fetch_cgltf
   cmake -S "$kv_root" -B "$kv_root/$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" \
     > "$kv_root/$build.configure.log" 2>&1 || { cat "$kv_root/$build.configure.log"; exit 1; }
 }
@@ -109,6 +123,7 @@ kv_fetch_source() {
 # modules (scripts/web-setup), the native build's generator tools, and the configuration.
 kv_configure_web() {
   "$kv_root/scripts/web-setup" "$kv_root/build-web"
+  kv_fetch_cgltf
   kv_web_env
   [ -f "$kv_root/build/CMakeCache.txt" ] || kv_configure build
   cmake --build "$kv_root/build" -j "$(kv_jobs)" --target kv_host_tools

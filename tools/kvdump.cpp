@@ -110,8 +110,10 @@ void TextDump(const Dump& d, kvTextOut& out)
     auto describe = [&](int32_t index) {
         kvcReference* object = d.graph.objects[size_t(index)];
         std::string text = kvFormat("#%d %s", index, object->GetClass()->name);
-        if (const char* name = ObjectName(object))
-            text += " " + Quoted(name);
+        if (const char* name = ObjectName(object)) {
+            text += ' ';
+            text += Quoted(name);
+        }
         return text;
     };
     out += "graph:\n  " + describe(0) + "\n";

@@ -4,7 +4,10 @@
 // show runs until Escape; a position bar under it scrubs through the song's positions, and
 // its buttons pause and loop as the keys Space and L do (they send those keys, so the
 // program sees one input path). The page's address may carry the program's own options after
-// '?', as "?--capture=/frame.png&--seconds=20" (the tests use it).
+// '?', as "?--capture=/frame.png&--seconds=20" (the tests use it). A show of the user's own
+// (a .glb scene, imported by the program, or a .kv container) and a song (.xm), chosen or
+// dropped on the page, are written to the program's file system and played in place of
+// the embedded ones (--show, --song).
 'use strict';
 
 (function () {
@@ -15,12 +18,17 @@
   const soundSwitch = document.getElementById('sound');
   const fullScreenSwitch = document.getElementById('fullscreen');
   const startButton = document.getElementById('start');
+  const fileInput = document.getElementById('files');
+  const chosenLine = document.getElementById('chosen');
   const bar = document.getElementById('bar');
   const positionBar = document.getElementById('position');
   const where = document.getElementById('where');
   const pauseButton = document.getElementById('pause');
   const loopButton = document.getElementById('loop');
   const rate = 44100;
+  // The files chosen so far, by kind ("show", "song"): {name, bytes}.
+  const chosen = {};
+  let lastError = '';
 
   function say(text) {
     message.textContent = text;
@@ -34,6 +42,56 @@
         'and "Cross-Origin-Embedder-Policy: require-corp". Serve it with scripts/web.');
     document.title = 'Quorvex Glimmerdrop: cannot run';
     return;
+  }
+
+  // A file's kind by its name: a show (.glb, .kv), a song (.xm), or null.
+  function kindOf(name) {
+    const lower = name.toLowerCase();
+    if (lower.endsWith('.glb') || lower.endsWith('.kv'))
+      return 'show';
+    return lower.endsWith('.xm') ? 'song' : null;
+  }
+
+  async function take(files) {
+    for (const file of files) {
+      const kind = kindOf(file.name);
+      if (!kind) {
+        say(file.name + ' is neither a show (.glb, .kv) nor a song (.xm).');
+        continue;
+      }
+      chosen[kind] = {name: file.name, bytes: new Uint8Array(await file.arrayBuffer())};
+    }
+    const parts = [];
+    if (chosen.show)
+      parts.push('show ' + chosen.show.name);
+    if (chosen.song)
+      parts.push('song ' + chosen.song.name);
+    chosenLine.textContent = parts.length ? 'Playing your ' + parts.join(' and ') + '.' : '';
+  }
+
+  fileInput.addEventListener('change', () => take(fileInput.files));
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    document.body.classList.add('dropping');
+  });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dropping');
+    take(event.dataTransfer.files);
+  });
+
+  // The chosen files in the program's file system, as the options that name them.
+  function fileOptions() {
+    const words = [];
+    for (const [kind, option] of [['show', '--show'], ['song', '--song']]) {
+      if (!chosen[kind])
+        continue;
+      const path = '/' + kind + '-' + chosen[kind].name.replace(/[^A-Za-z0-9._-]/g, '_');
+      Module.FS.writeFile(path, chosen[kind].bytes);
+      words.push(option, path);
+    }
+    return words;
   }
 
   // The options carried by the address ("?--mode=800x600&--no-sound").
@@ -101,7 +159,10 @@
   const Module = {
     canvas,
     print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
+    printErr: (text) => {
+      lastError = text;
+      console.error(text);
+    },
     kvShowMessage: say,
     kvPreserveFrames: new URLSearchParams(location.search).has('preserve'),
     onRuntimeInitialized() {
@@ -121,7 +182,8 @@
       bar.hidden = true;
       setup.hidden = false;
       startButton.disabled = modeList.disabled = true;
-      say(code === 0 ? 'The show has ended. Reload the page to see it again.' : 'The show stopped with an error.');
+      say(code === 0 ? 'The show has ended. Reload the page to see it again.'
+                     : 'The show stopped with an error' + (lastError ? ': ' + lastError : '.'));
       document.title = 'Quorvex Glimmerdrop: ended ' + code;
     },
   };
@@ -147,9 +209,13 @@
     canvas.hidden = false;
     canvas.focus();
     document.title = 'Quorvex Glimmerdrop: running';
+    // A show that cannot start (a file refused) ends here, before any frame.
     bar.hidden = false;
-    Module.callMain(options.concat(addressOptions()));
-    requestAnimationFrame(followSong);
+    const code = Module.callMain(options.concat(fileOptions(), addressOptions()));
+    if (typeof code === 'number' && code !== 0)
+      Module.kvShowEnded(code);
+    else
+      requestAnimationFrame(followSong);
   });
 
   const script = document.createElement('script');

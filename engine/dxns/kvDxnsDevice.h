@@ -6,6 +6,7 @@
 #include "kvMatrix.h"
 #include "kvPixelFormat.h"
 #include "kvcDxnsGfx.h"
+#include "kvcMaterialStandard.h"
 #include "kvcNode.h"
 
 #include <cstring>
@@ -63,6 +64,32 @@ static_assert(kvSameFormat(kvFmtDXT2, D3DFMT_DXT2));
 static_assert(kvSameFormat(kvFmtDXT3, D3DFMT_DXT3));
 static_assert(kvSameFormat(kvFmtDXT4, D3DFMT_DXT4));
 static_assert(kvSameFormat(kvFmtDXT5, D3DFMT_DXT5));
+
+// Materials store Direct3D's blend numbers (kvBlend, kvBlendOp) the same way.
+constexpr bool kvSameBlend(kvBlend engine, D3DBLEND device)
+{
+    return uint32_t(engine) == uint32_t(device);
+}
+constexpr bool kvSameBlendOp(kvBlendOp engine, D3DBLENDOP device)
+{
+    return uint32_t(engine) == uint32_t(device);
+}
+static_assert(kvSameBlend(kvBlendZero, D3DBLEND_ZERO));
+static_assert(kvSameBlend(kvBlendOne, D3DBLEND_ONE));
+static_assert(kvSameBlend(kvBlendSrcColor, D3DBLEND_SRCCOLOR));
+static_assert(kvSameBlend(kvBlendInvSrcColor, D3DBLEND_INVSRCCOLOR));
+static_assert(kvSameBlend(kvBlendSrcAlpha, D3DBLEND_SRCALPHA));
+static_assert(kvSameBlend(kvBlendInvSrcAlpha, D3DBLEND_INVSRCALPHA));
+static_assert(kvSameBlend(kvBlendDestAlpha, D3DBLEND_DESTALPHA));
+static_assert(kvSameBlend(kvBlendInvDestAlpha, D3DBLEND_INVDESTALPHA));
+static_assert(kvSameBlend(kvBlendDestColor, D3DBLEND_DESTCOLOR));
+static_assert(kvSameBlend(kvBlendInvDestColor, D3DBLEND_INVDESTCOLOR));
+static_assert(kvSameBlend(kvBlendSrcAlphaSat, D3DBLEND_SRCALPHASAT));
+static_assert(kvSameBlendOp(kvBlendOpAdd, D3DBLENDOP_ADD));
+static_assert(kvSameBlendOp(kvBlendOpSubtract, D3DBLENDOP_SUBTRACT));
+static_assert(kvSameBlendOp(kvBlendOpRevSubtract, D3DBLENDOP_REVSUBTRACT));
+static_assert(kvSameBlendOp(kvBlendOpMin, D3DBLENDOP_MIN));
+static_assert(kvSameBlendOp(kvBlendOpMax, D3DBLENDOP_MAX));
 
 inline D3DFORMAT kvD3DFormat(uint32_t format)
 {

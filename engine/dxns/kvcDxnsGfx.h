@@ -17,6 +17,10 @@ constexpr int32_t kvDisplayFullScreen = 1;
 constexpr int32_t kvDisplayWaitForRetrace = 2;
 constexpr int32_t kvDisplayDesktopSized = 4;
 
+// The show's device behaviour: mixed vertex processing (software where the hardware has no
+// transform and lighting), and safe to call from the main thread and the render worker.
+constexpr int32_t kvDeviceBehaviour = D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED;
+
 // The display settings the driver chooses, field for field the device's settings.
 struct kvDisplaySettings {
     int32_t flags;      // bit 0 full screen, bit 1 wait for the vertical retrace, bit 2 desktop-sized
@@ -64,10 +68,10 @@ public:
     IDirect3D9* direct3d = nullptr;    // owned
     IDirect3DDevice9* device = nullptr; // owned
     HWND window = nullptr;              // owned unless it is the external window
-    int32_t flags = 4;
+    int32_t flags = kvDisplayDesktopSized;
     int32_t width = 640;
     int32_t height = 480;
-    int32_t behaviour = 0x84;
+    int32_t behaviour = kvDeviceBehaviour;
     HWND externalWindow = nullptr;      // not owned
     const char* title = nullptr;        // not owned: the settings' text
     kvcScene* heldScene = nullptr;      // counted: the scene of the frame being (or last) drawn

@@ -19,6 +19,30 @@ struct kvMapBinding {
 
 constexpr uint32_t kvMapDiffuse = 1;
 
+// Direct3D's D3DBLEND and D3DBLENDOP numbers, which a material stores and the device takes
+// unchanged (kvDxnsDevice.h checks them against the device's own).
+enum kvBlend : uint32_t {
+    kvBlendZero = 1,
+    kvBlendOne = 2,
+    kvBlendSrcColor = 3,
+    kvBlendInvSrcColor = 4,
+    kvBlendSrcAlpha = 5,
+    kvBlendInvSrcAlpha = 6,
+    kvBlendDestAlpha = 7,
+    kvBlendInvDestAlpha = 8,
+    kvBlendDestColor = 9,
+    kvBlendInvDestColor = 10,
+    kvBlendSrcAlphaSat = 11,
+};
+
+enum kvBlendOp : uint32_t {
+    kvBlendOpAdd = 1,
+    kvBlendOpSubtract = 2,
+    kvBlendOpRevSubtract = 3,
+    kvBlendOpMin = 4,
+    kvBlendOpMax = 5,
+};
+
 class kvcMaterialStandard : public kvcMaterial {
 public:
     static kvcClassInfo Class;
@@ -39,11 +63,11 @@ public:
     kvColor ambient = {0, 0, 0, 1};  // "ambi"
     kvColor diffuse = {1, 1, 1, 1};  // "diff": the fourth value is the specular level
     kvColor specular = {0, 0, 0, 0}; // "spec": the fourth value is the specular power
-    // Direct3D D3DBLENDOP and D3DBLEND values; they only take effect with kvMaterialBlend.
+    // A kvBlendOp and two kvBlend values; they only take effect with kvMaterialBlend.
     // A new material starts with the usual alpha blend: add, source alpha, inverse source alpha.
-    uint32_t blendOp = 1;         // "blop"
-    uint32_t sourceBlend = 5;     // "srcb"
-    uint32_t destinationBlend = 6; // "dstb"
+    uint32_t blendOp = kvBlendOpAdd;                // "blop"
+    uint32_t sourceBlend = kvBlendSrcAlpha;         // "srcb"
+    uint32_t destinationBlend = kvBlendInvSrcAlpha; // "dstb"
     float alphaReference = 0.25f; // "ptbi"
     kvArray<kvMapBinding> maps;   // "mapi"
     kvRefArray<kvcBaseTexture> textures; // one "text" chunk each

@@ -6,6 +6,7 @@
 #include "kvFvfLayout.h"
 #include "kvGlDialect.h"
 #include "kvGlContext.h"
+#include "kvMipChain.h"
 #include "kvResources9.h"
 #include "kvStateBlock9.h"
 

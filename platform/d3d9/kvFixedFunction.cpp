@@ -312,7 +312,6 @@ kvFfProgram* kvFfCache::Find(const kvFfPackedKey& packed)
         std::fprintf(stderr, "kvD3D9: program %s\n", key.Describe().c_str());
     GLuint vs = kvCompile(GL_VERTEX_SHADER, kvFfVertexSource(key));
     GLuint fs = kvCompile(GL_FRAGMENT_SHADER, kvFfFragmentSource(key));
-    ++built;
     kvStats.programsBuilt++;
     if (!vs || !fs) {
         glDeleteShader(vs);

@@ -32,11 +32,9 @@ public:
     kvFfProgram* Find(const kvFfPackedKey& key);
     // Deletes every program. Render side only.
     void Clear();
-    uint32_t Built() const { return built; }
 
 private:
     std::unordered_map<kvFfPackedKey, kvFfProgram, kvFfPackedKeyHash> programs;
-    uint32_t built = 0;
 };
 
 std::string kvFfVertexSource(const kvFfKey& key);

@@ -4,6 +4,7 @@
 #include "kvDevice9.h"
 
 #include "kvGlDialect.h"
+#include "kvMipChain.h"
 
 #include <algorithm>
 #include <cstring>

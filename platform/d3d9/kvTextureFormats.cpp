@@ -34,17 +34,6 @@ const kvFormatInfo* kvFindTextureFormat(D3DFORMAT format)
     return nullptr;
 }
 
-uint32_t kvFullChainLevels(uint32_t width, uint32_t height)
-{
-    uint32_t levels = 1;
-    while (width > 1 || height > 1) {
-        width = width > 1 ? width / 2 : 1;
-        height = height > 1 ? height / 2 : 1;
-        ++levels;
-    }
-    return levels;
-}
-
 int kvLevelPitch(const kvFormatInfo& info, int width)
 {
     if (info.blockBytes)

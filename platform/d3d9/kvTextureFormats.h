@@ -19,8 +19,6 @@ struct kvFormatInfo {
 
 // The format's record, or null when the layer has no texture of that format.
 const kvFormatInfo* kvFindTextureFormat(D3DFORMAT format);
-// Levels of a whole mip chain from width x height down to 1 x 1.
-uint32_t kvFullChainLevels(uint32_t width, uint32_t height);
 // Bytes per row (of blocks, when compressed) and rows (of blocks) of a level.
 int kvLevelPitch(const kvFormatInfo& info, int width);
 int kvLevelRows(const kvFormatInfo& info, int height);

@@ -5,6 +5,7 @@
 #include "kvClassTable.h"
 #include "kvDesktop.h"
 #include "kvDirect3DClasses.h"
+#include "kvDxnsDevice.h"
 #include "kvcDxnsGfx.h"
 #include "kvcScene.h"
 
@@ -35,7 +36,7 @@ protected:
         UnregisterDirect3DClasses();
         FreeClassTable();
     }
-    kvcDxnsGfx* Gfx() const { return static_cast<kvcDxnsGfx*>(kvCurrentGfx); }
+    kvcDxnsGfx* Gfx() const { return kvDxnsGfx(); }
 
     // Gives the window a drawable area of width x height and draws one frame in it.
     void ResizeAndDraw(int width, int height)

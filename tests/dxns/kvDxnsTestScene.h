@@ -6,6 +6,7 @@
 #include "kvClassTable.h"
 #include "kvD3D9.h"
 #include "kvDirect3DClasses.h"
+#include "kvDxnsDevice.h"
 #include "kvSceneBuild.h"
 #include "kvcBitmap.h"
 #include "kvcCamera.h"
@@ -49,9 +50,10 @@ protected:
 #endif
         kvSetOffscreenOutput(1, kvCaptureSink, &capture);
         ASSERT_EQ(RegisterClasses(), 0);
-        const kvDisplaySettings settings = {0, kvViewSize, kvViewSize, 0x84, nullptr, nullptr};
+        const kvDisplaySettings settings = {0, kvViewSize, kvViewSize, kvDeviceBehaviour, nullptr, nullptr};
         ASSERT_EQ(RegisterDirect3DClasses(settings), 0);
-        gfx = static_cast<kvcDxnsGfx*>(kvCurrentGfx);
+        gfx = kvDxnsGfx();
+        ASSERT_NE(gfx, nullptr);
         device = gfx->device;
         NewScene();
     }

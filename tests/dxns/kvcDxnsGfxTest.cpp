@@ -4,6 +4,7 @@
 #include "kvClassTable.h"
 #include "kvD3D9TestDevice.h"
 #include "kvDirect3DClasses.h"
+#include "kvDxnsDevice.h"
 #include "kvcDxnsGfx.h"
 #include "kvcScene.h"
 
@@ -35,7 +36,7 @@ public:
     }
     void DrawScene() override
     {
-        auto* gfx = static_cast<kvcDxnsGfx*>(kvCurrentGfx);
+        kvcDxnsGfx* gfx = kvDxnsGfx();
         gfx->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, drawnColour, 1.0f, 0);
         ++drawn;
     }
@@ -58,9 +59,9 @@ protected:
         FreeClassTable();
         kvSetOffscreenOutput(0, nullptr, nullptr);
     }
-    kvcDxnsGfx* Gfx() { return static_cast<kvcDxnsGfx*>(kvCurrentGfx); }
+    kvcDxnsGfx* Gfx() { return kvDxnsGfx(); }
 
-    kvDisplaySettings settings = {0, 64, 48, 0x84, nullptr, "Quorvex Glimmerdrop"};
+    kvDisplaySettings settings = {0, 64, 48, kvDeviceBehaviour, nullptr, "Quorvex Glimmerdrop"};
 };
 
 TEST_F(kvDxnsGfxTest, InitialisesTheDeviceWithItsDefaults)

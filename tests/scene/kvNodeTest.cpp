@@ -145,7 +145,7 @@ TEST_F(kvSceneTest, NodeCopyClonesChildrenAndSharesController)
     MakeNode("child", root);
     root->local = kvTranslation(1, 2, 3);
     root->local.m[3] = 5;
-    root->flags = 0x9;
+    root->flags = kvNodeVisible | kvNodeClearStencil;
     auto* control = static_cast<kvcControl*>(CreateObject(kvClassPosRotScl));
     root->SetController(control);
     auto* clone = kvMake<kvcClonage>(kvClassClonage);
@@ -155,7 +155,7 @@ TEST_F(kvSceneTest, NodeCopyClonesChildrenAndSharesController)
     EXPECT_STREQ(copy->GetName(), "R");
     EXPECT_EQ(copy->local.m[12], 1);
     EXPECT_EQ(copy->local.m[3], 0); // the destination keeps its fourth column
-    EXPECT_EQ(copy->flags, 0x9u);
+    EXPECT_EQ(copy->flags, uint32_t(kvNodeVisible | kvNodeClearStencil));
     ASSERT_EQ(copy->ChildCount(), 1);
     EXPECT_NE(copy->Child(0), root->Child(0));
     EXPECT_EQ(copy->Child(0)->GetParent(), copy);

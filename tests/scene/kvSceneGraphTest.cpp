@@ -400,7 +400,8 @@ TEST_F(kvSceneTest, LightsKeepWalkOrderAndWriteAttenuationByFlag)
 {
     auto* scene = kvMake<kvcScene>(kvClassScene);
     for (int i = 0; i < 10; ++i) {
-        std::string name = "L" + std::to_string(i);
+        std::string name = "L";
+        name += std::to_string(i);
         kvcNode* parent = i % 2 ? scene->Child(scene->ChildCount() - 1) : static_cast<kvcNode*>(scene);
         Add(i % 3 == 0 ? kvClassLightSpot : kvClassLightDirectional, name.c_str(), parent);
     }
@@ -409,10 +410,10 @@ TEST_F(kvSceneTest, LightsKeepWalkOrderAndWriteAttenuationByFlag)
 
     auto* omni = kvMake<kvcLightOmni>(kvClassLightOmni);
     omni->colour = {1, 0.5f, 0, 1};
-    omni->flags = 1;
+    omni->flags = kvNodeVisible;
     std::vector<std::string> tags = kvRecordTags(kvSave(omni));
     EXPECT_EQ(tags, (Strings{"xfrm", "flag", "colr"}));
-    omni->flags = 1 | kvLightAttenuation;
+    omni->flags = kvNodeVisible | kvLightAttenuation;
     tags = kvRecordTags(kvSave(omni));
     EXPECT_EQ(tags, (Strings{"xfrm", "flag", "colr", "atte"}));
     omni->Release();

@@ -3,7 +3,7 @@
 # layers, bottom-up as listed; tests and benchmarks sit on top and may include anything.
 # SEED adds one include to one file, so that a test can show the check catches it.
 cmake_minimum_required(VERSION 3.25)
-set(layers platform engine/core engine/gfx engine/render engine/scene engine/dxns engine music app tools)
+set(layers platform engine/core engine/gfx engine/render engine/scene engine/dxns engine engine/import music app tools)
 # The one call up: the neutral device hands a frame to the scene and shares textures
 # through their virtual slots, so it needs their declarations but none of their code.
 set(allowed_up "engine/gfx:kvcScene.h" "engine/gfx:kvcBaseTexture.h")

@@ -1,68 +1,18 @@
 #include "kvcTestMemoryFile.h"
 
-#include <cstring>
-
-static const kvcClassInfo* const kvTestMemoryFileBases[] = {&kvcBaseFile::Class};
+static const kvcClassInfo* const kvTestMemoryFileBases[] = {&kvcFileGrow::Class};
 // Never entered in the class table: tests create it directly.
 kvcClassInfo kvcTestMemoryFile::Class = {0x2000081, 1, kvTestMemoryFileBases, "TestMemoryFile",
                                          kvCreate<kvcTestMemoryFile>, nullptr};
-
-kvcTestMemoryFile::~kvcTestMemoryFile()
-{
-    bytes.Free();
-}
 
 kvcClassInfo* kvcTestMemoryFile::GetClass() const
 {
     return &Class;
 }
 
-int kvcTestMemoryFile::Open(const void*, int32_t)
-{
-    Close();
-    return 0;
-}
-
-int kvcTestMemoryFile::Close()
-{
-    bytes.Free();
-    size = 0;
-    position = 0;
-    return 0;
-}
-
-int kvcTestMemoryFile::Read(void* destination, int32_t count)
-{
-    if (count < 0 || count > size - position)
-        return 2;
-    if (count > 0)
-        std::memcpy(destination, bytes.data + position, size_t(count));
-    position += count;
-    return 0;
-}
-
 int kvcTestMemoryFile::Write(const void* source, int32_t count)
 {
-    if (count < 0)
-        return 2;
     if (failAfter >= 0 && position + count > failAfter)
         return 2;
-    if (position + count > bytes.count && bytes.Resize(position + count) < 0)
-        return 2;
-    if (count > 0)
-        std::memcpy(bytes.data + position, source, size_t(count));
-    position += count;
-    if (position > size)
-        size = position;
-    return 0;
-}
-
-int kvcTestMemoryFile::Seek(int32_t offset, int origin)
-{
-    int64_t base = origin == kvSeekStart ? 0 : origin == kvSeekCurrent ? position : size;
-    int64_t target = base + offset;
-    if (target < 0 || target > size)
-        return 2;
-    position = int32_t(target);
-    return 0;
+    return kvcFileGrow::Write(source, count);
 }

@@ -2,7 +2,7 @@
 // starts and draws the show, plays the song through its worklet at 44.1 k frames a second,
 // follows the heard song position through the restart, seeks, pauses and loops by keys and
 // by its position bar, ends on Escape, and draws the same frame as the Linux build at the
-// same song time.
+// same song time; a .glb and an .xm given to the page play in place of the embedded show.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
@@ -85,6 +85,30 @@ describe('the show in the page', () => {
 
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => document.title.endsWith(': ended 0'), {timeout: 10000});
+    assert.deepEqual(page.log.filter((line) => line.startsWith('page error')), []);
+  });
+
+  test('a dropped .glb and .xm play in place of the embedded show', {timeout: 60000}, async () => {
+    const page = await openPage(session, {query: '?preserve'});
+    await page.waitForFunction(() => document.title.endsWith(': ready'), {timeout: 30000});
+    const input = await page.$('#files');
+    await input.uploadFile('/usr/share/assimp/models/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb',
+                           join(dirname(dirname(linuxProgram)), 'assets/song.xm'));
+    await page.waitForFunction(() => document.getElementById('chosen').textContent.includes('song.xm'));
+    await startShow(page, {mode: '640x480', sound: false});
+    await waitForStatus(page, (s) => s.frames >= 10, {timeout: 20000});
+    // The imported box in the middle of a black picture: lit, but far less than the show.
+    const frame = await canvasPixels(page);
+    let lit = 0, centre = 0;
+    for (let y = 0; y < frame.height; ++y)
+      for (let x = 0; x < frame.width; ++x) {
+        const i = 4 * (y * frame.width + x);
+        const on = frame.data[i] + frame.data[i + 1] + frame.data[i + 2] > 30;
+        lit += on;
+        centre += on && Math.abs(x - frame.width / 2) < 80 && Math.abs(y - frame.height / 2) < 80;
+      }
+    assert.ok(lit > 1000 && lit < frame.width * frame.height / 4, `${lit} lit pixels`);
+    assert.ok(centre > lit / 2, `${centre} of ${lit} lit pixels in the middle`);
     assert.deepEqual(page.log.filter((line) => line.startsWith('page error')), []);
   });
 

@@ -1,5 +1,6 @@
 #include "kvShowImage.h"
 
+#include "kvMipChain.h"
 #include "kvPixelFormat.h"
 
 #include <cstdio>
@@ -21,17 +22,6 @@ void PutU32(kvFileBytes& out, uint32_t value)
 {
     PutU16(out, value & 0xFFFF);
     PutU16(out, value >> 16);
-}
-
-int MipLevels(int width, int height)
-{
-    int levels = 1;
-    while (width > 1 || height > 1) {
-        width = width > 1 ? width / 2 : 1;
-        height = height > 1 ? height / 2 : 1;
-        ++levels;
-    }
-    return levels;
 }
 
 // "DDS " and the 124-byte header. fourCc 0 means 32-bit A8R8G8B8 pixels.
@@ -198,7 +188,7 @@ kvImage kvHalveImage(const kvImage& image)
 
 kvFileBytes kvEncodeDds(const kvImage& image, kvDxtKind kind)
 {
-    const int levels = MipLevels(image.width, image.height);
+    const int levels = int(kvFullChainLevels(uint32_t(image.width), uint32_t(image.height)));
     const uint32_t format = kind == kvDxtKind::Dxt1 ? kvFmtDXT1 : kvFmtDXT5;
     const uint32_t blockBytes = uint32_t(kvFormatBlockBytes(format));
     kvFileBytes out;
@@ -221,7 +211,7 @@ kvFileBytes kvEncodeDds(const kvImage& image, kvDxtKind kind)
 
 kvFileBytes kvEncodeDdsArgb(const kvImage& image)
 {
-    const int levels = MipLevels(image.width, image.height);
+    const int levels = int(kvFullChainLevels(uint32_t(image.width), uint32_t(image.height)));
     kvFileBytes out;
     PutDdsHeader(out, image, levels, 0, uint32_t(image.width) * 4);
     kvImage level = image;

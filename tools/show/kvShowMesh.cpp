@@ -80,18 +80,6 @@ kvcMeshEx* kvMakeCrystal(int sides, float r, float h, float t)
     return b.Finish();
 }
 
-kvcMeshEx* kvMakeBox(float w, float h, float d, float k)
-{
-    kvMeshBuilder b(kvNewMesh());
-    kvVec3 c[8];
-    for (int i = 0; i < 8; ++i)
-        c[i] = {i & 1 ? w : -w, i & 2 ? h : -h, i & 4 ? d : -d};
-    const int quads[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
-    for (const auto& q : quads)
-        b.Quad(c[q[0]], c[q[1]], c[q[2]], c[q[3]], {0, k}, {k, k}, {k, 0}, {0, 0});
-    return b.Finish();
-}
-
 kvcMeshEx* kvMakeFloor(float half, int cells, float repeats)
 {
     kvMeshBuilder b(kvNewMesh());

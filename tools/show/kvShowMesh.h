@@ -39,8 +39,6 @@ kvcMeshEx* kvNewMesh();
 // A crystal standing on the ground: a prism of `sides` sides and radius r from height 0
 // to h under a pointed top (its tip t above h), open below, where the ground hides it.
 kvcMeshEx* kvMakeCrystal(int sides, float r, float h, float t);
-// A box of half sizes w, h, d around the origin, each face mapped once.
-kvcMeshEx* kvMakeBox(float w, float h, float d, float uvRepeat);
 // A square grid in the y = 0 plane, facing up: half size, cells per side, texture repeats.
 kvcMeshEx* kvMakeFloor(float half, int cells, float repeats);
 // A sphere seen from inside (the sky), u around, v from top to bottom.

@@ -29,9 +29,6 @@
 
 namespace {
 
-// Direct3D blend values the materials store.
-constexpr uint32_t kvBlendOne = 2, kvBlendSrcAlpha = 5, kvBlendInvSrcAlpha = 6;
-
 // The song's sections, by their place in the arrangement.
 enum kvSection : size_t {
     kvIntroA = 0,
@@ -176,7 +173,7 @@ kvcMaterialStandard* kvShowBuilder::Material(const char* name, kvColor ambient, 
 
 // Blended over what is behind, two-sided; texels all but transparent are dropped, so that
 // they leave the depth buffer alone.
-kvcMaterialStandard* Blended(kvcMaterialStandard* material, uint32_t destination)
+kvcMaterialStandard* Blended(kvcMaterialStandard* material, kvBlend destination)
 {
     material->flags |= kvMaterialBlend | kvMaterialAlphaTest | kvMaterialTwoSided;
     material->sourceBlend = kvBlendSrcAlpha;

@@ -82,10 +82,3 @@ float kvWindow(float t, float from, float to)
 {
     return Smooth((t - from) / (to - from));
 }
-
-float kvSpan(float t, float from, float to, float fade)
-{
-    if (t < from || t >= to)
-        return 0;
-    return Smooth((t - from) / fade) * Smooth((to - t) / fade);
-}

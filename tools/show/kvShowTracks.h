@@ -39,5 +39,3 @@ kvcKeys* kvSampleRotations(const kvKeyTimes& times, const std::function<kvQuat(f
 float kvLastHit(const std::vector<float>& hits, float t, float decay);
 // 0 before `from`, 1 after `to`, smooth between.
 float kvWindow(float t, float from, float to);
-// 1 inside [from, to), 0 outside, with `fade` frames of smooth edges inside the span.
-float kvSpan(float t, float from, float to, float fade);

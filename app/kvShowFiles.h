@@ -1,0 +1,15 @@
+// The show a command line names: --show FILE.kv|FILE.gltf|FILE.glb (a glTF scene is
+// imported into a container here, through the importer), --song FILE.xm and --overlay
+// IMAGE, read into the blocks of a kvShowData in place of the embedded ones. A show of
+// its own plays without the embedded song and overlay unless they are named. Main thread,
+// before the demo fills the class registry (an import fills and frees it itself).
+#pragma once
+
+#include "kvDemoOptions.h"
+#include "kvShowData.h"
+
+#include <string>
+
+// Replaces the blocks the options name; false with error (naming the file and what is
+// wrong with it) when one cannot be read or imported. Import warnings go to stderr.
+bool kvReadShowFiles(const kvDemoOptions& options, kvShowData& show, std::string& error);
