@@ -138,8 +138,8 @@ describe('the show in the page', () => {
     });
     const seeked = await waitForStatus(page, (s) => s.position === 9, {timeout: 5000, every: 50});
     // The timeline follows: the clock stands where a play from the start has it (position 9
-    // is about 40 s in, 30 frames a second), not where a second or two of showing left it.
-    assert.ok(seeked.animationFrame > 900, `animation frame ${seeked.animationFrame} after the seek`);
+    // begins about 28 s in, 30 frames a second), not where a few seconds of showing left it.
+    assert.ok(seeked.animationFrame > 600, `animation frame ${seeked.animationFrame} after the seek`);
     await page.click('#pause');
     await sleep(500);
     const paused = await status(page);
