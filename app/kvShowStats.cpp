@@ -21,9 +21,12 @@ void kvPrintShowStats(int32_t frames, double wallSeconds, double showSeconds, co
                 kvCurrentGfx->frameCount, kvDxnsCounters.drawCalls.load(), kvDxnsCounters.stateBlocksRecorded.load(),
                 kvDxnsCounters.textureUploads.load(), kvDxnsCounters.bufferUploads.load());
     // Our OpenGL layer says what the calls became; the system's Direct3D tells nothing.
-    if (d3d9.drawCalls > 0)
+    if (d3d9.drawCalls > 0) {
         std::printf("OpenGL layer: programs built %u, draw calls %u, texture uploads %u, buffer uploads %u\n",
                     d3d9.programsBuilt, d3d9.drawCalls, d3d9.textureUploads, d3d9.bufferUploads);
+        std::printf("OpenGL layer: state and uniform calls %u, left out as GL held the value %u\n", d3d9.glCalls,
+                    d3d9.glCallsLeftOut);
+    }
     const XmOutputStats sound = XmGetOutputStats();
     std::printf("sound blocks rendered %u, late %u, samples clipped %u\n", sound.blocksRendered, sound.blocksLate,
                 sound.clippedSamples);

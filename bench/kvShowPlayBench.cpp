@@ -6,7 +6,9 @@
 // and the hand-over itself (PrepareRender), not the wait for the render worker. Drawing:
 // the processor time of every other thread (the render worker and the rasteriser's), a
 // figure that does not depend on what else the machine is running. --frames N plays the
-// same 50 seconds in N larger steps.
+// same 50 seconds in N larger steps. Start: setting the show up (device, scene, song) and
+// its first frame (hand-over until presented: texture uploads, program builds); wall: the
+// whole pass after it; shutdown: the device and the song released; system time and peak memory: the process's, from getrusage.
 #include "kvD3D9.h"
 #include "kvD3D9Platform.h"
 #include "kvDemo.h"
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -68,6 +71,7 @@ int main(int argc, char** argv)
         }
     }
     const float step = 50.0f / float(frames);
+    const Clock::time_point setUpStart = Clock::now();
     kvDemo demo(options, kvEmbeddedShowData());
     if (demo.SetUp() != 0) {
         demo.ShutDown();
@@ -76,9 +80,13 @@ int main(int argc, char** argv)
     }
     std::vector<double> frameTimes, mainTimes;
     // The first frame uploads every texture and builds the programs: left out of the figures.
+    const Clock::time_point firstStart = Clock::now();
     demo.Timeline().Advance(0, 0);
     kvCurrentGfx->RenderScene(demo.Scene(), nullptr);
     kvCurrentGfx->WaitIdle();
+    const Clock::time_point passStart = Clock::now();
+    kvD3D9Stats firstStats;
+    kvGetD3D9Stats(&firstStats);
     const double processStart = CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
     const double mainStart = CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     Clock::time_point previous = Clock::now();
@@ -96,11 +104,16 @@ int main(int argc, char** argv)
         previous = handed;
     }
     kvCurrentGfx->WaitIdle();
+    const Clock::time_point passEnd = Clock::now();
     const double drawing = (CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) -
                            (CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - mainStart);
     kvD3D9Stats stats;
     kvGetD3D9Stats(&stats);
+    const Clock::time_point shutDownStart = Clock::now();
     demo.ShutDown();
+    const double shutDown = Milliseconds(shutDownStart, Clock::now());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
 
     const double median = Percentile(frameTimes, 0.5);
     const double slow = Percentile(frameTimes, 0.99);
@@ -115,7 +128,16 @@ int main(int argc, char** argv)
                 mainSum / double(mainTimes.size()), *std::max_element(mainTimes.begin(), mainTimes.end()));
     std::printf("drawing: %.1f ms of processor time a frame (render worker and rasteriser threads)\n",
                 drawing / frames);
-    std::printf("draw calls %u (%.0f a frame), programs built %u\n", stats.drawCalls,
-                double(stats.drawCalls) / frames, stats.programsBuilt);
+    std::printf("start: set-up %.0f ms, first frame %.0f ms; wall %.2f s for the pass; shutdown %.0f ms\n",
+                Milliseconds(setUpStart, firstStart), Milliseconds(firstStart, passStart),
+                Milliseconds(passStart, passEnd) / 1000, shutDown);
+    std::printf("process: system time %.2f s, peak memory %ld MB\n",
+                double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6, usage.ru_maxrss / 1024);
+    std::printf("draw calls %u (%.0f a frame), programs built %u (%u of them after the first frame)\n",
+                stats.drawCalls, double(stats.drawCalls) / frames, stats.programsBuilt,
+                stats.programsBuilt - firstStats.programsBuilt);
+    std::printf("GL state and uniform calls: %.0f a frame sent, %.0f a frame left out (GL held the value)\n",
+                double(stats.glCalls - firstStats.glCalls) / frames,
+                double(stats.glCallsLeftOut - firstStats.glCallsLeftOut) / frames);
     return 0;
 }

@@ -3,6 +3,7 @@
 // header once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Monotonic high-resolution counter and its ticks per second.
@@ -11,6 +12,15 @@ int64_t kvPlatformCounterFrequency();
 
 // Sleeps for ms milliseconds; 0 gives up the rest of the time slice (a zero-length sleep).
 void kvPlatformSleep(uint32_t ms);
+
+// Blocks the calling thread in the kernel while word holds value. Returns once another
+// thread has changed it and called kvPlatformWakeAll, and may return early: the caller
+// loads the word again. Prefer kvWaitWhileEqual, which yields briefly before blocking.
+void kvPlatformBlockWhileEqual(const std::atomic<int32_t>& word, int32_t value);
+
+// Wakes every thread blocked on word. Costs no system call when none is waiting (Linux);
+// call it after each store a waiter may be waiting for.
+void kvPlatformWakeAll(std::atomic<int32_t>& word);
 
 // Number of processors the system reports (at least 1).
 int kvPlatformProcessorCount();

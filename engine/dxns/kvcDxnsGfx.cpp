@@ -3,6 +3,7 @@
 #include "kvDxnsDevice.h"
 #include "kvDxnsStats.h"
 #include "kvPlatform.h"
+#include "kvWaitWord.h"
 #include "kvcBaseTimer.h"
 #include "kvcDxnsMeshLines.h"
 #include "kvcScene.h"
@@ -275,6 +276,7 @@ void kvcDxnsGfx::RenderScene(kvcScene* scene, float* timeOut)
         worker = kvThreadStart(WorkerEntry, this, kvThreadPriority::Normal);
     if (worker) {
         handedOver.fetch_add(1, std::memory_order_release);
+        kvPlatformWakeAll(handedOver);
         return;
     }
     PresentFrame();
@@ -287,21 +289,15 @@ void kvcDxnsGfx::WorkerEntry(void* device)
 
 void kvcDxnsGfx::WorkerLoop()
 {
-    // Between frames the worker waits only for the main thread's animation (well under a
-    // frame), so it yields. Once idle for longer than a frame at 60 Hz (the show paused or
-    // ending, not a main thread that was merely late) it sleeps, so an idle device does not
-    // keep a processor spinning; a sleep can last a timer tick (15.6 ms on Windows).
-    constexpr int64_t kvYieldMilliseconds = 20;
-    uint32_t drawn = 0;
+    // The wait for the next frame yields briefly and then blocks, so an idle device (the
+    // show paused or ending) keeps no processor busy. A stop request comes only while no
+    // frame is in flight (the destructor waits for idle first), so it is checked first.
+    int32_t drawn = 0;
     for (;;) {
-        const int64_t idleSince = kvPlatformCounter();
-        const int64_t yieldTicks = kvPlatformCounterFrequency() * kvYieldMilliseconds / 1000;
-        while (handedOver.load(std::memory_order_acquire) == drawn) {
-            if (stopping.load(std::memory_order_acquire))
-                return;
-            kvPlatformSleep(kvPlatformCounter() - idleSince < yieldTicks ? 0 : 1);
-        }
-        ++drawn;
+        kvWaitWhileEqual(handedOver, drawn);
+        if (stopping.load(std::memory_order_acquire))
+            return;
+        drawn = int32_t(uint32_t(drawn) + 1);
         PresentFrame();
     }
 }
@@ -311,6 +307,8 @@ void kvcDxnsGfx::StopWorker()
     if (!worker)
         return;
     stopping.store(true, std::memory_order_release);
+    handedOver.fetch_add(1, std::memory_order_release);
+    kvPlatformWakeAll(handedOver);
     kvThreadJoin(worker);
     worker = nullptr;
 }
@@ -346,5 +344,5 @@ void kvcDxnsGfx::PresentFrame()
     ++frameCount;
     if (timer)
         timer->Tick();
-    busy.store(0, std::memory_order_release);
+    ClearBusy();
 }

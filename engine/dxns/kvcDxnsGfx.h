@@ -106,9 +106,10 @@ private:
     void DropWindow();
 
     kvThread* worker = nullptr; // started by the first hand-over, joined at destruction
-    // Frames handed over (main thread, release) and a request to end (main thread); the
-    // worker counts the frames it has drawn itself.
-    std::atomic<uint32_t> handedOver{0};
+    // Frames handed over (main thread, release, wrapping) and a request to end (main
+    // thread, which then also counts one more hand-over to wake the worker); the worker
+    // counts the frames it has drawn itself and waits on handedOver.
+    std::atomic<int32_t> handedOver{0};
     std::atomic<bool> stopping{false};
 };
 

@@ -19,6 +19,10 @@ void kvcDxnsScene::DrawScene()
     IDirect3DDevice9* device = gfx ? gfx->device : nullptr;
     if (!device)
         return;
+    if (!warmedUp && drawnCameras.Count() > 0) {
+        WarmUp(device);
+        warmedUp = true;
+    }
     gfx->SetViewportRect(gfx->deviceRect);
     if (DWORD clear = kvClearFlags(drawnFlags))
         device->Clear(0, nullptr, clear, background, 1.0f, 0);
@@ -33,6 +37,26 @@ void kvcDxnsScene::DrawScene()
         gfx->SetViewportRect(gfx->deviceRect);
     }
     kvcScene::DrawScene();
+}
+
+int kvcDxnsScene::ReleaseDeviceObjects(int releaseOwned)
+{
+    warmedUp = false;
+    return kvcScene::ReleaseDeviceObjects(releaseOwned);
+}
+
+void kvcDxnsScene::WarmUp(IDirect3DDevice9* device)
+{
+    kvcDxnsGfx* gfx = kvDxnsGfx();
+    gfx->SetViewportRect(gfx->deviceRect);
+    drawnCameras[0]->SetupCamera(background);
+    device->BeginScene();
+    WarmUpSector(this, this);
+    if (drawnFrames.Count() > 0)
+        DrawFrames(device);
+    device->EndScene();
+    gfx->SetViewportRect(gfx->deviceRect);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, background, 1.0f, 0);
 }
 
 void kvcDxnsScene::DrawFrames(IDirect3DDevice9* device)

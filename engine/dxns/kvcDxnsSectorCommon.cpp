@@ -1,9 +1,13 @@
 #include "kvcDxnsSectorCommon.h"
 
 #include "kvDxnsDevice.h"
+#include "kvcCamera.h"
 #include "kvcLight.h"
 #include "kvcObject.h"
 #include "kvcSector.h"
+
+#include <cfloat>
+#include <initializer_list>
 
 constexpr int32_t kvDeviceLights = 8;
 
@@ -50,28 +54,54 @@ int kvcDxnsSectorCommon::FillLight(const kvcLight* light, D3DLIGHT9* out)
     }
 }
 
-void kvcDxnsSectorCommon::DrawSector(kvcSector* sector, kvcScene* scene, const kvPlane* frustumPlanes)
+void kvcDxnsSectorCommon::SetLights(kvcSector* sector)
 {
     IDirect3DDevice9* device = kvDxnsDevice();
     const int32_t lightCount = sector->lights.Count();
-    if (lightCount > 0) {
-        const int32_t used = lightCount < kvDeviceLights ? lightCount : kvDeviceLights;
-        for (int32_t i = 0; i < used; ++i) {
-            // A light of no known kind has no device record: its slot is switched off
-            // rather than left lighting with whatever the slot held before.
-            D3DLIGHT9 light;
-            const BOOL known = FillLight(sector->lights[i], &light);
-            if (known)
-                device->SetLight(DWORD(i), &light);
-            device->LightEnable(DWORD(i), known);
-        }
-        for (int32_t i = used; i < kvDeviceLights; ++i)
-            device->LightEnable(DWORD(i), FALSE);
+    if (lightCount == 0)
+        return;
+    const int32_t used = lightCount < kvDeviceLights ? lightCount : kvDeviceLights;
+    for (int32_t i = 0; i < used; ++i) {
+        // A light of no known kind has no device record: its slot is switched off
+        // rather than left lighting with whatever the slot held before.
+        D3DLIGHT9 light;
+        const BOOL known = FillLight(sector->lights[i], &light);
+        if (known)
+            device->SetLight(DWORD(i), &light);
+        device->LightEnable(DWORD(i), known);
     }
-    for (kvcObject* object : sector->objects)
-        if (!IsKindOf(object->GetClass(), kvClassLines))
+    for (int32_t i = used; i < kvDeviceLights; ++i)
+        device->LightEnable(DWORD(i), FALSE);
+}
+
+void kvcDxnsSectorCommon::DrawObjects(kvcSector* sector, kvcScene* scene, const kvPlane* frustumPlanes,
+                                      bool everyObject)
+{
+    for (bool lines : {false, true})
+        for (kvcObject* object : sector->objects) {
+            if (IsKindOf(object->GetClass(), kvClassLines) != lines)
+                continue;
+            const uint32_t flags = object->drawnFlags;
+            if (everyObject)
+                object->drawnFlags |= kvNodeVisible;
             object->Render(scene, frustumPlanes);
-    for (kvcObject* object : sector->objects)
-        if (IsKindOf(object->GetClass(), kvClassLines))
-            object->Render(scene, frustumPlanes);
+            if (everyObject)
+                object->drawnFlags = flags;
+        }
+}
+
+void kvcDxnsSectorCommon::DrawSector(kvcSector* sector, kvcScene* scene, const kvPlane* frustumPlanes)
+{
+    SetLights(sector);
+    DrawObjects(sector, scene, frustumPlanes, false);
+}
+
+void kvcDxnsSectorCommon::WarmUpSector(kvcSector* sector, kvcScene* scene)
+{
+    // No sphere lies outside a plane that every point is far inside.
+    kvPlane everything[kvPlaneCount];
+    for (kvPlane& plane : everything)
+        plane = {0, 0, 0, -FLT_MAX};
+    SetLights(sector);
+    DrawObjects(sector, scene, everything, true);
 }

@@ -1,6 +1,7 @@
 #include "kvcGfx.h"
 
 #include "kvPlatform.h"
+#include "kvWaitWord.h"
 #include "kvcBaseTexture.h"
 #include "kvcBaseTimer.h"
 #include "kvcScene.h"
@@ -33,8 +34,13 @@ kvcClassInfo* kvcGfx::GetClass() const
 
 void kvcGfx::WaitIdle() const
 {
-    while (IsBusy())
-        kvPlatformSleep(0);
+    kvWaitWhileEqual(busy, 1);
+}
+
+void kvcGfx::ClearBusy()
+{
+    busy.store(0, std::memory_order_release);
+    kvPlatformWakeAll(busy);
 }
 
 void kvcGfx::RenderScene(kvcScene* scene, float* timeOut)
@@ -50,7 +56,7 @@ void kvcGfx::RenderScene(kvcScene* scene, float* timeOut)
     if (timer)
         timer->Tick();
     ++frameCount;
-    busy.store(0, std::memory_order_release);
+    ClearBusy();
     if (timeOut)
         *timeOut = timer ? timer->delta : 0;
 }

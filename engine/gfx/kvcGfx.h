@@ -41,7 +41,7 @@ public:
 
     // True while a handed-over frame is being drawn (acquire: its effects are visible).
     bool IsBusy() const { return busy.load(std::memory_order_acquire) != 0; }
-    // Waits, giving up the processor, until the render side is idle.
+    // Waits until the render side is idle: yields briefly, then blocks (kvWaitWhileEqual).
     void WaitIdle() const;
 
     int32_t frameCount = 0;
@@ -51,6 +51,10 @@ public:
     kvcBaseTimer* timer = nullptr; // counted reference, created and started at construction
 
 protected:
+    // Clears busy with release and wakes a waiting main thread. The render side's last
+    // action for a frame.
+    void ClearBusy();
+
     // 1 from the hand-over of a frame until it has been presented. Set with release by the
     // main thread after PrepareRender, cleared with release by the render side last.
     std::atomic<int32_t> busy{0};

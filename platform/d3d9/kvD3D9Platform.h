@@ -42,5 +42,8 @@ struct kvD3D9Stats {
     uint32_t drawCalls;
     uint32_t textureUploads;
     uint32_t bufferUploads;
+    // State and uniform calls sent, and those left out as GL already held the value.
+    uint32_t glCalls;
+    uint32_t glCallsLeftOut;
 };
 void kvGetD3D9Stats(kvD3D9Stats* stats);

@@ -19,7 +19,7 @@ kvStatCounters kvStats;
 void kvGetD3D9Stats(kvD3D9Stats* out)
 {
     *out = {kvStats.programsBuilt.load(), kvStats.drawCalls.load(), kvStats.textureUploads.load(),
-            kvStats.bufferUploads.load()};
+            kvStats.bufferUploads.load(), kvStats.glCalls.load(), kvStats.glCallsLeftOut.load()};
 }
 
 // What a render state changes in the drawing: the program, the GL state or a uniform group.

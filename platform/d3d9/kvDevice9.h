@@ -56,6 +56,13 @@ enum class kvGlObject { Buffer, VertexArray, Texture };
 // The counters behind kvGetD3D9Stats, shared by every device.
 struct kvStatCounters {
     std::atomic<uint32_t> programsBuilt{0}, drawCalls{0}, textureUploads{0}, bufferUploads{0};
+    std::atomic<uint32_t> glCalls{0}, glCallsLeftOut{0};
+};
+
+// GL state and uniform calls a device sent, and those it left out because GL (or the
+// program) already held the value. Render side; added to kvStats at each Present.
+struct kvGlCallCounts {
+    uint32_t sent, leftOut;
 };
 extern kvStatCounters kvStats;
 
@@ -178,6 +185,10 @@ private:
     void BindVertexInput(uint32_t vao, uint32_t buffer, const struct kvFvfLayout& layout, UINT offset, UINT stride);
     bool PrepareDraw(const struct kvFvfLayout& layout);
     void ReadBackBuffer(uint8_t* out, int pitch);
+    // Offscreen with no frame reader nothing else throttles the driver: each Present waits
+    // for the frame two back, so that frames do not queue (and shutting down does not wait
+    // for a long queue).
+    void PaceOffscreenFrames();
 
     std::atomic<ULONG> refs{1};
     IDirect3D9* direct3d = nullptr; // counted
@@ -198,6 +209,8 @@ private:
     kvFfProgram* program = nullptr;
     uint32_t boundVao = 0, boundIndices = 0;
     std::vector<uint32_t> frame; // offscreen Present readback
+    struct __GLsync* pacing[2] = {nullptr, nullptr}; // GLsync fences of the last two offscreen frames
+    uint32_t pacedFrames = 0;
 
     // What changed since the last draw.
     bool keyDirty = true, glStateDirty = true, samplerDirty = true;
@@ -218,6 +231,7 @@ private:
         uint32_t depthFunc, blendSrc, blendDst, blendOp, cullFace, colorMask, fill;
     } gl = {};
     bool inBatch = false;
+    kvGlCallCounts glCalls = {};
 
     std::mutex deleteLock;
     std::vector<std::pair<kvGlObject, uint32_t>> deletes;

@@ -102,6 +102,9 @@ void kvDevice9::DestroyGlObjects()
     glDeleteVertexArrays(1, &upVao);
     glDeleteBuffers(1, &upBuffer);
     glDeleteBuffers(2, paletteBuffers);
+    for (GLsync fence : pacing)
+        if (fence)
+            glDeleteSync(fence);
 }
 
 bool kvDevice9::BeginBatch()

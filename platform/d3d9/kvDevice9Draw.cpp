@@ -48,8 +48,10 @@ bool kvDevice9::PrepareDraw(const kvFvfLayout& layout)
                 return false;
             key = packed;
             blended = next.position == kvFfPositionBlended;
-            if (found != program)
+            if (found != program) {
                 glUseProgram(found->program);
+                ++glCalls.sent;
+            }
             program = found;
         }
         keyDirty = false;
@@ -178,12 +180,20 @@ HRESULT kvDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLO
             return;
         glScissor(x0, y0, x1 - x0, y1 - y0);
         glClear(mask);
+        const int box[4] = {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+        std::memcpy(gl.scissorBox, box, sizeof box);
     };
     if (count == 0)
         clearBox(vx0, vy0, vx1, vy1);
     for (DWORD i = 0; i < count; ++i)
         clearBox(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
-    gl.valid = false;
+    // The cache learns what the clear changed, so that the next draw sets only that back.
+    gl.scissor = true;
+    if (flags & D3DCLEAR_TARGET)
+        gl.colorMask = 0xF;
+    if (flags & D3DCLEAR_ZBUFFER)
+        gl.depthMask = true;
+    glStateDirty = true;
     return D3D_OK;
 }
 
@@ -204,6 +214,17 @@ HRESULT kvDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3
     ReadBackBuffer(dest->bytes.data(), int(dest->width) * 4);
     EndBatch();
     return D3D_OK;
+}
+
+void kvDevice9::PaceOffscreenFrames()
+{
+    GLsync& slot = pacing[pacedFrames % 2];
+    if (slot) {
+        glClientWaitSync(slot, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        glDeleteSync(slot);
+    }
+    slot = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    ++pacedFrames;
 }
 
 HRESULT kvDevice9::Present(const RECT* source, const RECT*, HWND, const RGNDATA*)
@@ -231,12 +252,18 @@ HRESULT kvDevice9::Present(const RECT* source, const RECT*, HWND, const RGNDATA*
         glBlitFramebuffer(src.left, src.top, src.right, src.bottom, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         kvGlSwap(context, params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.valid = false;
+        gl.scissor = false;
+        glStateDirty = true;
     } else if (kvOffscreenHasSink()) {
         frame.resize(size_t(w) * h);
         ReadBackBuffer(reinterpret_cast<uint8_t*>(frame.data()), w * 4);
         kvOffscreenDeliver(frame.data(), w, h, w * 4);
+    } else {
+        PaceOffscreenFrames();
     }
+    kvStats.glCalls += glCalls.sent;
+    kvStats.glCallsLeftOut += glCalls.leftOut;
+    glCalls = {};
     EndBatch();
     return D3D_OK;
 }

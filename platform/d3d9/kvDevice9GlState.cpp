@@ -90,34 +90,43 @@ void kvDevice9::ApplyGlState(bool pretransformed)
 
     GlCache& have = gl;
     const bool all = !have.valid;
+    // Each state is set only where GL holds another value (everything once the cache is invalid).
+    auto changes = [&](bool differs) {
+        if (all || differs) {
+            ++glCalls.sent;
+            return true;
+        }
+        ++glCalls.leftOut;
+        return false;
+    };
     auto toggle = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
-    if (all || std::memcmp(have.viewport, want.viewport, sizeof want.viewport))
+    if (changes(std::memcmp(have.viewport, want.viewport, sizeof want.viewport) != 0))
         glViewport(want.viewport[0], want.viewport[1], want.viewport[2], want.viewport[3]);
-    if (all || have.depthRange[0] != want.depthRange[0] || have.depthRange[1] != want.depthRange[1])
+    if (changes(have.depthRange[0] != want.depthRange[0] || have.depthRange[1] != want.depthRange[1]))
         kvGlDepthRange(want.depthRange[0], want.depthRange[1]);
-    if (all || have.scissor != want.scissor)
+    if (changes(have.scissor != want.scissor))
         toggle(GL_SCISSOR_TEST, want.scissor);
-    if (want.scissor && (all || std::memcmp(have.scissorBox, want.scissorBox, sizeof want.scissorBox)))
+    if (want.scissor && changes(std::memcmp(have.scissorBox, want.scissorBox, sizeof want.scissorBox) != 0))
         glScissor(want.scissorBox[0], want.scissorBox[1], want.scissorBox[2], want.scissorBox[3]);
-    if (all || have.depthTest != want.depthTest)
+    if (changes(have.depthTest != want.depthTest))
         toggle(GL_DEPTH_TEST, want.depthTest);
-    if (all || have.depthFunc != want.depthFunc)
+    if (changes(have.depthFunc != want.depthFunc))
         glDepthFunc(want.depthFunc);
-    if (all || have.depthMask != want.depthMask)
+    if (changes(have.depthMask != want.depthMask))
         glDepthMask(want.depthMask ? GL_TRUE : GL_FALSE);
-    if (all || have.blend != want.blend)
+    if (changes(have.blend != want.blend))
         toggle(GL_BLEND, want.blend);
-    if (all || have.blendSrc != want.blendSrc || have.blendDst != want.blendDst)
+    if (changes(have.blendSrc != want.blendSrc || have.blendDst != want.blendDst))
         glBlendFunc(want.blendSrc, want.blendDst);
-    if (all || have.blendOp != want.blendOp)
+    if (changes(have.blendOp != want.blendOp))
         glBlendEquation(want.blendOp);
-    if (all || have.cull != want.cull)
+    if (changes(have.cull != want.cull))
         toggle(GL_CULL_FACE, want.cull);
-    if (all || have.cullFace != want.cullFace)
+    if (changes(have.cullFace != want.cullFace))
         glCullFace(want.cullFace);
-    if (all || have.colorMask != want.colorMask)
+    if (changes(have.colorMask != want.colorMask))
         glColorMask(want.colorMask & 1, (want.colorMask >> 1) & 1, (want.colorMask >> 2) & 1, (want.colorMask >> 3) & 1);
-    if (all || have.fill != want.fill)
+    if (changes(have.fill != want.fill))
         kvGlPolygonMode(want.fill);
     if (!want.scissor)
         std::memcpy(want.scissorBox, have.scissorBox, sizeof want.scissorBox);

@@ -44,34 +44,56 @@ void Inverse3(const float m[16], float out[9])
 
 } // namespace
 
+// Sends one uniform's values unless the program holds them already (held, known once its
+// group was sent): the projection then goes once per camera, and a program switched back
+// to is not sent the material and lights it already has.
+template <size_t N, typename Send>
+void SendChanged(kvGlCallCounts& counts, float (&held)[N], const float* value, bool known, Send send)
+{
+    if (known && std::memcmp(held, value, sizeof held) == 0) {
+        ++counts.leftOut;
+        return;
+    }
+    std::memcpy(held, value, sizeof held);
+    send();
+    ++counts.sent;
+}
+
 void kvDevice9::SendUniforms(kvFfProgram& p, bool pretransformed)
 {
+    kvFfUniformValues& h = p.held;
+    kvGlCallCounts& c = glCalls;
     if (p.seen[kvFfTransforms] != versions[kvFfTransforms]) {
+        const bool known = p.seen[kvFfTransforms] != 0;
         float worldView[16], normal[9];
         Multiply(state.world[0], state.view, worldView);
         Inverse3(worldView, normal);
-        glUniformMatrix4fv(p.worldView, 1, GL_FALSE, worldView);
-        glUniformMatrix3fv(p.normalMatrix, 1, GL_TRUE, normal);
-        glUniformMatrix4fv(p.projection, 1, GL_FALSE, &state.projection.m[0][0]);
+        SendChanged(c, h.worldView, worldView, known, [&] { glUniformMatrix4fv(p.worldView, 1, GL_FALSE, worldView); });
+        SendChanged(c, h.normalMatrix, normal, known, [&] { glUniformMatrix3fv(p.normalMatrix, 1, GL_TRUE, normal); });
+        const float* projection = &state.projection.m[0][0];
+        SendChanged(c, h.projection, projection, known,
+                    [&] { glUniformMatrix4fv(p.projection, 1, GL_FALSE, projection); });
         p.seen[kvFfTransforms] = versions[kvFfTransforms];
     }
     if (p.seen[kvFfScreen] != versions[kvFfScreen]) {
-        if (pretransformed)
-            glUniform4f(p.screen, 2.0f / float(params.BackBufferWidth), 2.0f / float(params.BackBufferHeight), 0, 0);
-        else
-            glUniform4f(p.screen, 1.0f / float(state.viewport.Width), 1.0f / float(state.viewport.Height), 0, 0);
+        const float screen[4] = {
+            pretransformed ? 2.0f / float(params.BackBufferWidth) : 1.0f / float(state.viewport.Width),
+            pretransformed ? 2.0f / float(params.BackBufferHeight) : 1.0f / float(state.viewport.Height), 0, 0};
+        SendChanged(c, h.screen, screen, p.seen[kvFfScreen] != 0, [&] { glUniform4fv(p.screen, 1, screen); });
         p.seen[kvFfScreen] = versions[kvFfScreen];
     }
     if (p.seen[kvFfMaterial] != versions[kvFfMaterial]) {
+        const bool known = p.seen[kvFfMaterial] != 0;
         const D3DMATERIAL9& m = state.material;
-        glUniform4fv(p.matDiffuse, 1, &m.Diffuse.r);
-        glUniform4fv(p.matAmbient, 1, &m.Ambient.r);
-        glUniform4fv(p.matSpecular, 1, &m.Specular.r);
-        glUniform4fv(p.matEmissive, 1, &m.Emissive.r);
-        glUniform1f(p.matPower, m.Power);
+        SendChanged(c, h.matDiffuse, &m.Diffuse.r, known, [&] { glUniform4fv(p.matDiffuse, 1, &m.Diffuse.r); });
+        SendChanged(c, h.matAmbient, &m.Ambient.r, known, [&] { glUniform4fv(p.matAmbient, 1, &m.Ambient.r); });
+        SendChanged(c, h.matSpecular, &m.Specular.r, known, [&] { glUniform4fv(p.matSpecular, 1, &m.Specular.r); });
+        SendChanged(c, h.matEmissive, &m.Emissive.r, known, [&] { glUniform4fv(p.matEmissive, 1, &m.Emissive.r); });
+        SendChanged(c, h.matPower, &m.Power, known, [&] { glUniform1f(p.matPower, m.Power); });
         p.seen[kvFfMaterial] = versions[kvFfMaterial];
     }
     if (p.seen[kvFfLights] != versions[kvFfLights]) {
+        const bool known = p.seen[kvFfLights] != 0;
         float diffuse[32], specular[32], ambient[32], position[32], direction[32], attenuation[32], spot[32];
         const D3DMATRIX& v = state.view;
         for (int i = 0; i < kvLights; ++i) {
@@ -95,27 +117,31 @@ void kvDevice9::SendUniforms(kvFfProgram& p, bool pretransformed)
             const float s[4] = {std::cos(l.Theta * 0.5f), std::cos(l.Phi * 0.5f), l.Falloff, 0};
             std::memcpy(spot + 4 * i, s, 16);
         }
-        glUniform4fv(p.lightDiffuse, kvLights, diffuse);
-        glUniform4fv(p.lightSpecular, kvLights, specular);
-        glUniform4fv(p.lightAmbient, kvLights, ambient);
-        glUniform4fv(p.lightPosition, kvLights, position);
-        glUniform4fv(p.lightDirection, kvLights, direction);
-        glUniform4fv(p.lightAttenuation, kvLights, attenuation);
-        glUniform4fv(p.lightSpot, kvLights, spot);
+        SendChanged(c, h.lightDiffuse, diffuse, known, [&] { glUniform4fv(p.lightDiffuse, kvLights, diffuse); });
+        SendChanged(c, h.lightSpecular, specular, known, [&] { glUniform4fv(p.lightSpecular, kvLights, specular); });
+        SendChanged(c, h.lightAmbient, ambient, known, [&] { glUniform4fv(p.lightAmbient, kvLights, ambient); });
+        SendChanged(c, h.lightPosition, position, known, [&] { glUniform4fv(p.lightPosition, kvLights, position); });
+        SendChanged(c, h.lightDirection, direction, known,
+                    [&] { glUniform4fv(p.lightDirection, kvLights, direction); });
+        SendChanged(c, h.lightAttenuation, attenuation, known,
+                    [&] { glUniform4fv(p.lightAttenuation, kvLights, attenuation); });
+        SendChanged(c, h.lightSpot, spot, known, [&] { glUniform4fv(p.lightSpot, kvLights, spot); });
         float global[4];
         kvUnpackColor(state.render[D3DRS_AMBIENT], global);
-        glUniform4fv(p.globalAmbient, 1, global);
+        SendChanged(c, h.globalAmbient, global, known, [&] { glUniform4fv(p.globalAmbient, 1, global); });
         p.seen[kvFfLights] = versions[kvFfLights];
     }
     if (p.seen[kvFfPixel] != versions[kvFfPixel]) {
+        const bool known = p.seen[kvFfPixel] != 0;
         float factor[4];
         kvUnpackColor(state.render[D3DRS_TEXTUREFACTOR], factor);
-        glUniform4fv(p.textureFactor, 1, factor);
-        glUniform1f(p.alphaRef, float(state.render[D3DRS_ALPHAREF] & 0xFF));
+        SendChanged(c, h.textureFactor, factor, known, [&] { glUniform4fv(p.textureFactor, 1, factor); });
+        const float alphaRef = float(state.render[D3DRS_ALPHAREF] & 0xFF);
+        SendChanged(c, h.alphaRef, &alphaRef, known, [&] { glUniform1f(p.alphaRef, alphaRef); });
         if (p.borderColor >= 0) {
             float border[4];
             kvUnpackColor(state.sampler[0][D3DSAMP_BORDERCOLOR], border);
-            glUniform4fv(p.borderColor, 1, border);
+            SendChanged(c, h.borderColor, border, known, [&] { glUniform4fv(p.borderColor, 1, border); });
         }
         p.seen[kvFfPixel] = versions[kvFfPixel];
     }

@@ -12,6 +12,16 @@
 // a group again only when its version moved on.
 enum kvFfGroup { kvFfTransforms, kvFfLights, kvFfMaterial, kvFfPixel, kvFfScreen, kvFfGroupCount };
 
+// The uniform values a program was last sent, so that a value it holds is not sent again.
+// A group's values are known once the program has received that group (seen).
+struct kvFfUniformValues {
+    float worldView[16], normalMatrix[9], projection[16], screen[4];
+    float matDiffuse[4], matAmbient[4], matSpecular[4], matEmissive[4], matPower[1], globalAmbient[4];
+    float lightDiffuse[32], lightSpecular[32], lightAmbient[32], lightPosition[32], lightDirection[32],
+        lightAttenuation[32], lightSpot[32];
+    float alphaRef[1], textureFactor[4], borderColor[4];
+};
+
 struct kvFfProgram {
     uint32_t program;
     int worldView, normalMatrix, projection, screen;
@@ -19,6 +29,7 @@ struct kvFfProgram {
     int lightDiffuse, lightSpecular, lightAmbient, lightPosition, lightDirection, lightAttenuation, lightSpot;
     int alphaRef, textureFactor, borderColor;
     uint64_t seen[kvFfGroupCount]; // versions last sent; 0 = never
+    kvFfUniformValues held;
 };
 
 // Uniform-block binding points of the blending palette.

@@ -394,9 +394,47 @@ void kvTexture9::Upload()
         }
     }
     if (usage & D3DUSAGE_AUTOGENMIPMAP)
-        glGenerateMipmap(GL_TEXTURE_2D);
+        UploadGeneratedChain();
     kvStats.textureUploads++;
     dirty = false;
+}
+
+// Levels 1 and below of a generated chain, filtered here from level 0: GL's own generation
+// first builds a program in some drivers (llvmpipe: over 100 ms, in the show's first frame).
+// The filter works on 8-bit components in any order, so formats stored as four such bytes
+// keep their own upload and the decoded ones go up as ARGB, like their level 0. Other
+// formats, and compressed ones the driver takes as stored, are left to GL.
+void kvTexture9::UploadGeneratedChain()
+{
+    const bool compressed = format->blockBytes && device->hasS3tc;
+    const bool stored = !compressed && kvGlUploadsAsStored(*format);
+    if (compressed || (stored && (format->bytesPerPixel != 4 || format->internalFormat != GL_RGBA8))) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        return;
+    }
+    int w = int(width), h = int(height);
+    std::vector<uint32_t> level(size_t(w) * size_t(h)), next, upload;
+    if (stored)
+        std::memcpy(level.data(), bytes.data() + levels[0].offset, level.size() * 4);
+    else
+        kvDecodeLevel(*format, bytes.data() + levels[0].offset, w, h, level.data());
+    for (GLint i = 1; w > 1 || h > 1; ++i) {
+        const int nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
+        next.resize(size_t(nw) * size_t(nh));
+        kvHalveArgb(level.data(), w, h, next.data());
+        level.swap(next);
+        w = nw;
+        h = nh;
+        if (stored) {
+            glTexImage2D(GL_TEXTURE_2D, i, GLint(format->internalFormat), w, h, 0, format->glFormat, format->glType,
+                         level.data());
+            continue;
+        }
+        // The upload may reorder the components in place (WebGL): the next level is
+        // filtered from the level kept here.
+        upload = level;
+        kvGlUploadArgb(i, w, h, upload.data());
+    }
 }
 
 static GLint kvMinFilter(DWORD min, DWORD mip)

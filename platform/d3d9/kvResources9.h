@@ -163,4 +163,5 @@ public:
 
 private:
     void Upload();
+    void UploadGeneratedChain();
 };

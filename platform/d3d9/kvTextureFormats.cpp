@@ -191,3 +191,23 @@ void kvDecodeLevel(const kvFormatInfo& info, const uint8_t* source, int width, i
             }
         }
 }
+
+void kvHalveArgb(const uint32_t* source, int width, int height, uint32_t* out)
+{
+    const int outWidth = width > 1 ? width / 2 : 1, outHeight = height > 1 ? height / 2 : 1;
+    // Along a side of one pixel the four corners name each pixel twice: the same mean.
+    const size_t dx = width > 1 ? 1 : 0, dy = height > 1 ? size_t(width) : 0;
+    for (int y = 0; y < outHeight; ++y)
+        for (int x = 0; x < outWidth; ++x) {
+            const uint32_t* p = source + size_t(y) * 2 * dy + size_t(x) * 2 * dx;
+            const uint32_t corners[4] = {p[0], p[dx], p[dy], p[dx + dy]};
+            uint32_t pixel = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t sum = 2;
+                for (uint32_t corner : corners)
+                    sum += (corner >> shift) & 0xFFu;
+                pixel |= (sum / 4) << shift;
+            }
+            out[size_t(y) * size_t(outWidth) + size_t(x)] = pixel;
+        }
+}

@@ -27,3 +27,10 @@ int kvLevelRows(const kvFormatInfo& info, int height);
 // them, the components the format lacks set to 1. Used when the driver cannot take the
 // data as it is (A8R3G3B2 and DXT without S3TC on the desktop, every format on the web).
 void kvDecodeLevel(const kvFormatInfo& info, const uint8_t* source, int width, int height, uint32_t* out);
+
+// The next level of a mip chain from a level of four 8-bit components a pixel (0xAARRGGBB,
+// or any other order): each pixel is the rounded mean, per component, of the 2 x 2 pixels
+// it covers (2 x 1 or 1 x 2 along a side
+// of one pixel; an odd last row or column is left out). out holds max(width / 2, 1) x
+// max(height / 2, 1) pixels.
+void kvHalveArgb(const uint32_t* source, int width, int height, uint32_t* out);

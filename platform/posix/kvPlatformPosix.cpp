@@ -8,6 +8,10 @@
 
 #include <new>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/threading.h>
+#endif
+
 int64_t kvPlatformCounter()
 {
     timespec now;
@@ -29,6 +33,27 @@ void kvPlatformSleep(uint32_t ms)
     timespec span{time_t(ms / 1000), long(ms % 1000) * 1000000};
     while (nanosleep(&span, &span) != 0) {
     }
+}
+
+// Linux: libstdc++'s wait is a futex on the word itself. The web: libc++ only polls with
+// growing sleeps there, while Emscripten's futex blocks a worker on Atomics.wait (and, on
+// the page's own thread, which may not block, spins serving calls proxied to it).
+void kvPlatformBlockWhileEqual(const std::atomic<int32_t>& word, int32_t value)
+{
+#ifdef __EMSCRIPTEN__
+    emscripten_futex_wait(const_cast<std::atomic<int32_t>*>(&word), uint32_t(value), 1000);
+#else
+    word.wait(value, std::memory_order_acquire);
+#endif
+}
+
+void kvPlatformWakeAll(std::atomic<int32_t>& word)
+{
+#ifdef __EMSCRIPTEN__
+    emscripten_futex_wake(&word, INT32_MAX);
+#else
+    word.notify_all();
+#endif
 }
 
 int kvPlatformProcessorCount()

@@ -28,6 +28,57 @@ void kvPlatformSleep(uint32_t ms)
     Sleep(ms);
 }
 
+// WaitOnAddress and WakeByAddressAll (Windows 8 and later, and Wine) are looked up once,
+// so that the exe still starts on older systems; there a waiter sleeps a millisecond at a
+// time instead, and nothing needs waking.
+namespace {
+
+using kvWaitOnAddressCall = BOOL(WINAPI*)(volatile VOID* address, PVOID compare, SIZE_T size, DWORD milliseconds);
+using kvWakeByAddressCall = VOID(WINAPI*)(PVOID address);
+
+struct kvAddressWaits {
+    kvWaitOnAddressCall wait = nullptr;
+    kvWakeByAddressCall wakeAll = nullptr;
+
+    kvAddressWaits()
+    {
+        HMODULE synch = LoadLibraryA("api-ms-win-core-synch-l1-2-0.dll");
+        if (!synch)
+            return;
+        wait = reinterpret_cast<kvWaitOnAddressCall>(reinterpret_cast<void*>(GetProcAddress(synch, "WaitOnAddress")));
+        wakeAll =
+            reinterpret_cast<kvWakeByAddressCall>(reinterpret_cast<void*>(GetProcAddress(synch, "WakeByAddressAll")));
+        if (!wait || !wakeAll) {
+            wait = nullptr;
+            wakeAll = nullptr;
+        }
+    }
+};
+
+const kvAddressWaits& AddressWaits()
+{
+    static const kvAddressWaits waits;
+    return waits;
+}
+
+} // namespace
+
+void kvPlatformBlockWhileEqual(const std::atomic<int32_t>& word, int32_t value)
+{
+    const kvAddressWaits& waits = AddressWaits();
+    if (!waits.wait) {
+        Sleep(1);
+        return;
+    }
+    waits.wait(const_cast<std::atomic<int32_t>*>(&word), &value, sizeof value, INFINITE);
+}
+
+void kvPlatformWakeAll(std::atomic<int32_t>& word)
+{
+    if (const kvWakeByAddressCall wakeAll = AddressWaits().wakeAll)
+        wakeAll(&word);
+}
+
 int kvPlatformProcessorCount()
 {
     SYSTEM_INFO info;

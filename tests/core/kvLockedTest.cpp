@@ -34,7 +34,8 @@ public:
 // A device whose frame in flight the test controls.
 class BusyGfx : public kvcGfx {
 public:
-    void SetBusy(int32_t value) { busy.store(value, std::memory_order_release); }
+    void HandOver() { busy.store(1, std::memory_order_release); }
+    void Present() { ClearBusy(); }
 };
 
 TEST(Locked, WithoutADeviceCreationFailsAndReleaseRuns)
@@ -58,11 +59,11 @@ TEST(Locked, WaitUntilTheRenderSideIsIdle)
     Probe probe;
     kvcReference owner;
     for (int call = 0; call < 2; ++call) {
-        gfx->SetBusy(1);
+        gfx->HandOver();
         kvThread* presenter = kvThreadStart(
             [](void* device) {
                 kvPlatformSleep(20);
-                static_cast<BusyGfx*>(device)->SetBusy(0);
+                static_cast<BusyGfx*>(device)->Present();
             },
             gfx, kvThreadPriority::Normal);
         ASSERT_NE(presenter, nullptr);

@@ -241,25 +241,55 @@ TEST_F(kvD3D9Texture, MipLevelsGivenAndGenerated)
     EXPECT_EQ(pixels[10 * kvTestSize + 10], 0x00FF00u);
     EXPECT_EQ(pixels[20 * kvTestSize + 20], 0x0000FFu);
 
-    // Generated: one visible level; the 1x1 level is the mean of a red and blue checker.
-    IDirect3DTexture9* generated = MakeTexture(4, 4, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8);
-    ASSERT_EQ(generated->GetLevelCount(), 1u);
-    uint32_t checker[16];
-    for (int i = 0; i < 16; ++i)
-        checker[i] = ((i % 4) + (i / 4)) % 2 ? 0xFF0000FF : 0xFFFF0000;
-    Fill(generated, 0, checker, 16, 4);
-    generated->GenerateMipSubLevels();
-    device->SetTexture(0, generated);
-    ClearAll(0xFF000000);
-    DrawTextured(0, 0, 4, 4, 0, 0, 1, 1);
-    DrawTextured(19.5f, 19.5f, 20.5f, 20.5f, 0, 0, 1, 1);
-    pixels = ReadPixels();
-    EXPECT_EQ(pixels[0], 0xFF0000u);
-    EXPECT_EQ(pixels[1], 0x0000FFu);
-    EXPECT_TRUE(kvNear(pixels[20 * kvTestSize + 20], 0.5f, 0, 0.5f));
-    device->SetTexture(0, nullptr);
-    generated->Release();
     chain->Release();
+}
+
+// A generated chain: level 0 as given, the 1x1 level the mean of a red and black checker,
+// for a format the filter takes as stored (ARGB and RGBA byte orders: a swapped order shows
+// as blue), one decoded to ARGB first, and one GL generates itself.
+TEST_F(kvD3D9Texture, GeneratedChainsAverageLevelZero)
+{
+    struct ChainCase {
+        const char* name;
+        D3DFORMAT format;
+        int bytes;
+        uint32_t red, black;
+        bool optional; // a device may not have it (Wine has no A8R3G3B2)
+    };
+    const ChainCase cases[] = {
+        {"A8R8G8B8", D3DFMT_A8R8G8B8, 4, 0xFFFF0000, 0xFF000000, false},
+        {"A8B8G8R8", D3DFMT_A8B8G8R8, 4, 0xFF0000FF, 0xFF000000, false},
+        {"A8R3G3B2", D3DFMT_A8R3G3B2, 2, 0xFFE0, 0xFF00, true},
+        {"R5G6B5", D3DFMT_R5G6B5, 2, 0xF800, 0x0000, false},
+    };
+    PlainState();
+    Filters(D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_POINT);
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirect3DTexture9* generated = nullptr;
+        if (FAILED(device->CreateTexture(4, 4, 0, D3DUSAGE_AUTOGENMIPMAP, c.format, D3DPOOL_MANAGED, &generated,
+                                         nullptr))) {
+            EXPECT_TRUE(c.optional);
+            continue;
+        }
+        ASSERT_EQ(generated->GetLevelCount(), 1u);
+        uint8_t checker[16 * 4];
+        for (int i = 0; i < 16; ++i)
+            for (int b = 0; b < c.bytes; ++b)
+                checker[i * c.bytes + b] = uint8_t((((i % 4) + (i / 4)) % 2 ? c.black : c.red) >> (8 * b));
+        Fill(generated, 0, checker, 4 * c.bytes, 4);
+        generated->GenerateMipSubLevels();
+        device->SetTexture(0, generated);
+        ClearAll(0xFF000000);
+        DrawTextured(0, 0, 4, 4, 0, 0, 1, 1);
+        DrawTextured(19.5f, 19.5f, 20.5f, 20.5f, 0, 0, 1, 1);
+        const std::vector<uint32_t> pixels = ReadPixels();
+        EXPECT_EQ(pixels[0], 0xFF0000u);
+        EXPECT_EQ(pixels[1], 0x000000u);
+        EXPECT_TRUE(kvNear(pixels[20 * kvTestSize + 20], 0.5f, 0, 0));
+        device->SetTexture(0, nullptr);
+        generated->Release();
+    }
 }
 
 TEST_F(kvD3D9Texture, MoreLevelsThanTheChainAreRefused)

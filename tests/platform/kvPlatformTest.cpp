@@ -1,5 +1,6 @@
 #include "kvPlatform.h"
 #include "kvProcess.h"
+#include "kvWaitWord.h"
 #include "../support/kvSettledThreadCount.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,49 @@ INSTANTIATE_TEST_SUITE_P(Both, kvThreadPriorities,
 TEST(kvThread, JoiningNoThreadDoesNothing)
 {
     kvThreadJoin(nullptr);
+}
+
+// Two threads take turns on one word (the count of moves made), each waiting for the
+// other's move: a lost wake-up hangs here. Each move also hands over plain data, which the
+// waiter must see (acquire). Now and then a move comes late, after the yielding phase, so
+// the waits block as well as yield.
+struct TakingTurns {
+    std::atomic<int32_t> moves{0};
+    int32_t payload = 0;
+    static constexpr int32_t Moves = 2000;
+};
+
+void MakeMove(TakingTurns* game, int32_t move)
+{
+    if (move % 400 < 2)
+        kvPlatformSleep(2);
+    game->payload = move;
+    game->moves.store(move, std::memory_order_release);
+    kvPlatformWakeAll(game->moves);
+}
+
+void MakeEvenMoves(void* raw)
+{
+    auto* game = static_cast<TakingTurns*>(raw);
+    for (int32_t move = 2; move <= TakingTurns::Moves; move += 2) {
+        kvWaitWhileEqual(game->moves, move - 2);
+        if (game->payload != move - 1)
+            return; // the other side then waits for a move that never comes: a hang, not a pass
+        MakeMove(game, move);
+    }
+}
+
+TEST(kvWaitWord, TakesTurnsWithoutLosingAWakeUp)
+{
+    TakingTurns game;
+    kvThread* other = kvThreadStart(MakeEvenMoves, &game, kvThreadPriority::Normal);
+    ASSERT_NE(other, nullptr);
+    for (int32_t move = 1; move < TakingTurns::Moves; move += 2) {
+        MakeMove(&game, move);
+        kvWaitWhileEqual(game.moves, move);
+        ASSERT_EQ(game.payload, move + 1);
+    }
+    kvThreadJoin(other);
 }
 
 // Both command interpreters (sh, cmd.exe) know "exit N": the exit code comes back as it
