@@ -34,9 +34,10 @@ bool ParseSize(const char* text, const char* tail, int32_t& width, int32_t& heig
     return true;
 }
 
+// At least one frame: a show of none would end before it began.
 bool StoreFrames(kvDemoOptions& options, const char* value)
 {
-    return ParseInt(value, 0, INT32_MAX, options.frames);
+    return ParseInt(value, 1, INT32_MAX, options.frames);
 }
 
 bool StoreListModes(kvDemoOptions& options, const char*)
@@ -72,6 +73,12 @@ bool StoreStats(kvDemoOptions& options, const char*)
     return true;
 }
 
+bool StoreVerbose(kvDemoOptions& options, const char*)
+{
+    options.verbose = true;
+    return true;
+}
+
 bool StoreModeOption(kvDemoOptions& options, const char* value)
 {
     options.dialog = false;
@@ -84,9 +91,26 @@ bool StoreNoDialog(kvDemoOptions& options, const char*)
     return true;
 }
 
+// The extension of the last part of path ("avi" of "out/show.avi"), or empty.
+const char* Extension(const char* path)
+{
+    const char* name = path;
+    for (const char* c = path; *c; ++c)
+        if (*c == '/' || *c == '\\')
+            name = c + 1;
+    const char* dot = std::strrchr(name, '.');
+    return dot && dot != name ? dot + 1 : "";
+}
+
+// A name with an extension is a file of that kind: one the capture does not write (say
+// .avi) is refused rather than made into a folder of that name.
 bool StoreCapture(kvDemoOptions& options, const char* value)
 {
     if (!*value)
+        return false;
+    const char* extension = Extension(value);
+    if (*extension && std::strcmp(extension, "mp4") != 0 && std::strcmp(extension, "mkv") != 0 &&
+        std::strcmp(extension, "png") != 0)
         return false;
     options.capturePath = value;
     options.dialog = false;
@@ -219,8 +243,8 @@ const kvOption kvDemoOptionTable[] = {
     {"--start", "POS[:ROW]|SECONDS", "start at a song position (and row) or a time (12.5 or 12s)", StoreStart},
     {"--loop", "A-B", "play song positions A to B as a loop (keys: see the README)", StoreLoop},
     {"--watch", nullptr, "reload the show when its scene or song file changes, keeping the time", StoreWatch},
-    {"--capture", "OUT",
-     "capture offscreen to OUT.mp4/.mkv (ffmpeg), OUT.png (last frame) or folder OUT (PNGs, WAV)",
+    {"--capture", "OUT.mp4|.mkv|.png|FOLDER",
+     "capture offscreen: video through ffmpeg, the last frame, or a folder (no extension) of PNGs and a WAV",
      StoreCapture},
     {"--fps", "N", "frames per second of a capture (default 60)", StoreFps},
     {"--seconds", "S", "length of a capture (default: one pass of the song)", StoreSeconds},
@@ -230,7 +254,10 @@ const kvOption kvDemoOptionTable[] = {
      StoreSong},
     {"--overlay", "IMAGE", "an image (DDS, TGA, BMP, PNG, JPEG) laid over the whole picture", StoreOverlay},
     kvStatsOption,
+    {"--verbose", nullptr, "say the details behind a message (such as why there is no sound)", StoreVerbose},
 };
+
+const char* const kvDemoCaptureOnly[] = {"--fps", "--seconds", "--supersample", "--from", nullptr};
 
 const kvOption kvSnapshotOptionTable[] = {
     {"--frames", "N", "draw N frames (default 60) and keep the last", StoreFrames},
@@ -256,6 +283,14 @@ int UsageError(const kvProgramCommandLine& line, std::FILE* err)
 {
     std::fprintf(err, "usage: %s %s (see --help)\n", line.program, line.synopsis);
     return kvExitUsage;
+}
+
+bool IsCaptureOnly(const kvProgramCommandLine& line, const char* name)
+{
+    for (const char* const* only = line.captureOnly; only && *only; ++only)
+        if (std::strcmp(*only, name) == 0)
+            return true;
+    return false;
 }
 
 const kvOption* FindOption(const kvProgramCommandLine& line, const char* name)
@@ -289,7 +324,8 @@ const kvProgramCommandLine& kvDemoCommandLine()
     static const kvProgramCommandLine line = {
         "glimmerdrop", "[options]",
         "Shows the Quorvex Glimmerdrop demo in full screen until Escape is pressed, or captures it to a file.",
-        kvDemoOptionTable, int(sizeof kvDemoOptionTable / sizeof kvDemoOptionTable[0]), nullptr};
+        kvDemoOptionTable, int(sizeof kvDemoOptionTable / sizeof kvDemoOptionTable[0]), nullptr,
+        kvDemoCaptureOnly};
     return line;
 }
 
@@ -300,15 +336,18 @@ const kvProgramCommandLine& kvSnapshotCommandLine()
         "Draws the show offscreen at a fixed frame rate, the song advancing with it, and writes the last frame "
         "as a PNG (default size 640x480).",
         kvSnapshotOptionTable, int(sizeof kvSnapshotOptionTable / sizeof kvSnapshotOptionTable[0]),
-        StoreSnapshotOutput};
+        StoreSnapshotOutput, nullptr};
     return line;
 }
 
 int kvParseCommandLine(const kvProgramCommandLine& line, int argc, const char* const* argv,
                        kvDemoOptions& options, std::FILE* out, std::FILE* err)
 {
+    const char* captureOnlyWord = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
+        if (!captureOnlyWord && IsCaptureOnly(line, word))
+            captureOnlyWord = word;
         if (std::strcmp(word, "--help") == 0) {
             PrintHelp(line, out);
             return kvExitSuccess;
@@ -333,8 +372,8 @@ int kvParseCommandLine(const kvProgramCommandLine& line, int argc, const char* c
             return UsageError(line, err);
         }
     }
-    if (options.from.Given() && !options.capturePath) {
-        std::fprintf(err, "%s: --from needs --capture (a part of a capture)\n", line.program);
+    if (captureOnlyWord && !options.capturePath) {
+        std::fprintf(err, "%s: %s is for a capture only: give --capture OUT too\n", line.program, captureOnlyWord);
         return UsageError(line, err);
     }
     if (line.storeOperand && !options.capturePath) {

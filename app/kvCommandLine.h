@@ -27,6 +27,9 @@ struct kvProgramCommandLine {
     int optionCount;
     // Stores a word that is not an option (an output name); null: the program takes none.
     bool (*storeOperand)(kvDemoOptions& options, const char* word);
+    // The options that mean something only to a capture (null-terminated; null: none): one of
+    // them without --capture is a usage error.
+    const char* const* captureOnly;
 };
 
 // The command lines of glimmerdrop and of kvsnapshot (a still of one frame of the show).

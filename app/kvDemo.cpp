@@ -40,31 +40,36 @@ kvDemo::kvDemo(const kvDemoOptions& options, kvShowData show) : options(options)
 
 kvDemo::~kvDemo() = default;
 
-void kvDemo::ShowError(const char* text) const
+void kvDemo::ShowError(const char* text, const std::string& cause) const
 {
     std::fprintf(stderr, "%s: %s\n", kvCaption, text);
+    if (!cause.empty())
+        std::fprintf(stderr, "%s: %s\n", options.program, cause.c_str());
     // A scripted run (a fixed frame count, offscreen, a capture) has nobody to click a box away.
     if (options.frames < 0 && !options.offscreen && !options.capturePath)
-        kvMessageBox(text, kvCaption);
+        kvMessageBox((cause.empty() ? std::string(text) : std::string(text) + "\n" + cause).c_str(), kvCaption);
 }
 
 int kvDemo::ChooseDisplay()
 {
-    const char* hint = options.offscreen ? "" : " (without a display, try --offscreen or --capture OUT)";
+    // Drawing offscreen (or capturing, which does) needs no display: only the show on the
+    // screen is pointed at those.
+    const bool offscreen = options.offscreen || options.capturePath;
+    const char* hint = offscreen ? "" : " (without a display, try --offscreen or --capture OUT)";
     kvDisplaySettings settings = {kvDisplayFullScreen | kvDisplayWaitForRetrace, 0, 0, kvDeviceBehaviour, nullptr,
                                   kvCaption};
     if (options.capturePath) {
         // Offscreen in a window record of the capture's size, as fast as it draws.
         settings.flags = 0;
         capture = std::make_unique<kvCapture>(options);
-        if (kvChooseCaptureSize(options, settings.width, settings.height) != 0 ||
-            !capture->Open(settings.width, settings.height))
+        if (int result = kvChooseCaptureSize(options, settings.width, settings.height); result != 0)
+            return result;
+        if (!capture->Open(settings.width, settings.height))
             return -1;
     } else {
         std::vector<kvModeSize> modes;
         if (!kvListDisplayModes(modes)) {
-            ShowError("D3D error");
-            std::fprintf(stderr, "%s: Direct3D is not available%s\n", options.program, hint);
+            ShowError("D3D error", std::string("Direct3D is not available") + hint);
             return -1;
         }
         if (options.listModes) {
@@ -79,9 +84,8 @@ int kvDemo::ChooseDisplay()
 
     registered = true;
     if (RegisterDirect3DClasses(settings) != 0) {
-        ShowError("D3D error");
-        std::fprintf(stderr, "%s: no graphics device of %dx%d could be made%s\n", options.program,
-                     int(settings.width), int(settings.height), hint);
+        ShowError("D3D error", "no graphics device of " + std::to_string(settings.width) + "x" +
+                                   std::to_string(settings.height) + " could be made" + hint);
         return -1;
     }
     // Sound off: the song still plays, silently, so that its cuts still happen.
@@ -200,7 +204,8 @@ void kvDemo::StartFrames()
         songMap.Build(startFrame);
         control.Start(XmCurrentSong ? XmCurrentSong->songLength : 1, options.loopFirst, options.loopLast);
         XmSetLoop(options.loopFirst, options.loopLast);
-        source = std::make_unique<kvRealTimeSource>();
+        // Offscreen nobody can press Escape: without a frame count the show is one pass.
+        source = std::make_unique<kvRealTimeSource>(options.offscreen && options.frames < 0);
         if (options.watch)
             watch.Start(show);
     }
@@ -210,8 +215,11 @@ void kvDemo::StartFrames()
     // and the fade still follow it (a capture has its own device, the WAV file).
     kvWaveOutFallBackToSilence(!capture);
     XmStart(startFrame);
-    if (!capture && options.sound && *kvWaveOutFailure())
-        std::fprintf(stderr, "%s: %s; the show runs without sound\n", kvCaption, kvWaveOutFailure());
+    if (!capture && options.sound && *kvWaveOutFailure()) {
+        std::fprintf(stderr, "%s: no sound device found; the show runs without sound\n", kvCaption);
+        if (options.verbose)
+            std::fprintf(stderr, "%s: %s\n", options.program, kvWaveOutFailure());
+    }
     source->Start();
     startCounter = kvPlatformCounter();
 }
@@ -325,7 +333,8 @@ int kvDemo::FinishFrames()
 {
     kvCurrentGfx->WaitIdle();
     const double wallSeconds = double(kvPlatformCounter() - startCounter) / double(kvPlatformCounterFrequency());
-    const int result = capture ? capture->Finish(frame) : 0;
+    // Ctrl-C ends the show on the screen as cleanly as Escape, but says it was stopped.
+    const int result = capture ? capture->Finish(frame) : kvInterrupted() ? kvExitInterrupted : 0;
     if (options.stats)
         kvPrintShowStats(frame, wallSeconds, source->ShowSeconds(), *scene->clocks[0]);
     return result;
@@ -355,8 +364,10 @@ namespace {
 
 int ExitCode(int result)
 {
-    if (result == kvExitInterrupted)
+    if (result == kvExitInterrupted || kvInterrupted())
         return kvExitInterrupted;
+    if (result == kvSetUpBadCommandLine)
+        return kvExitUsage;
     return result == 0 || result == kvSetUpDone ? kvExitSuccess : kvExitFailure;
 }
 
@@ -378,6 +389,9 @@ int FinishDemo(void* raw)
 
 int kvDemo::Run(const kvDemoOptions& options, kvShowData show)
 {
+    // Ctrl-C is caught from the start, before SDL (which would turn it into a quit request
+    // of its own), so that the dialog, the show and a capture all end by it the same way.
+    kvInterruptCatch();
     // On the web the frames run from the browser after this has returned: the demo lives
     // on until its last frame.
     auto* demo = new kvDemo(options, std::move(show));

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class kvcScene;
@@ -66,7 +67,9 @@ private:
     bool ReplaceScene(const kvShowData& next);
     bool ReplaceSong(const kvShowData& next, int64_t songFrame);
     float AspectRatio() const;
-    void ShowError(const char* text) const;
+    // Says text ("D3D error", "Scene error") and, on its second line, the cause when there is
+    // one: on stderr, and in a message box where somebody is there to read it.
+    void ShowError(const char* text, const std::string& cause = std::string()) const;
 
     kvDemoOptions options;
     kvShowData show;

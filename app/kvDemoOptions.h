@@ -28,6 +28,7 @@ struct kvDemoOptions {
     bool offscreen = false;   // no display: draw offscreen (EGL surfaceless on Linux)
     bool listModes = false;   // print the display modes and end
     bool stats = false;       // print what the show did at the end
+    bool verbose = false;     // say the details behind a plain message (why there is no sound)
     const char* showPath = nullptr;    // a show of its own: a container, or a glTF scene to import
     const char* songPath = nullptr;    // the XM module that drives it (none: the clock drives it)
     const char* overlayPath = nullptr; // an image laid over the whole picture

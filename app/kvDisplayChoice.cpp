@@ -94,7 +94,7 @@ int kvChooseDisplaySize(kvDemoOptions& options, const std::vector<kvModeSize>& m
     const bool anySize = options.windowed && options.modeWidth > 0;
     if (!anySize && (index < 0 || index >= int32_t(modes.size()))) {
         PrintNoSuchMode(options, index, modes);
-        return -1;
+        return kvSetUpBadCommandLine;
     }
     width = anySize ? options.modeWidth : modes[size_t(index)].width;
     height = anySize ? options.modeHeight : modes[size_t(index)].height;
@@ -112,7 +112,7 @@ int kvChooseCaptureSize(const kvDemoOptions& options, int32_t& width, int32_t& h
     if (!kvListDisplayModes(modes) || options.modeIndex >= int32_t(modes.size())) {
         std::fprintf(stderr, "%s: no display mode %d; give the capture's size as WxH\n", options.program,
                      int(options.modeIndex));
-        return -1;
+        return kvSetUpBadCommandLine;
     }
     width = modes[size_t(options.modeIndex)].width;
     height = modes[size_t(options.modeIndex)].height;

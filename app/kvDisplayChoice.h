@@ -35,17 +35,21 @@ std::string kvDisplayModeList();
 // The size the show runs at on the display: the mode of options.modeIndex, or of the
 // size asked for, or any size for a window asked for by size; the dialog (when
 // options.dialog) lets the user choose the mode and the sound first. 0; kvSetUpDone
-// when the user cancelled; -1 (having said why) for a mode that does not exist.
+// when the user cancelled; kvSetUpBadCommandLine (having listed the modes) for a mode that
+// does not exist.
 int kvChooseDisplaySize(kvDemoOptions& options, const std::vector<kvModeSize>& modes, int32_t& width,
                         int32_t& height);
 
 // The size of a capture: the one asked for, a display mode's by index, or 1280 x 720.
-// 0, or -1 (having said why) for a mode index that does not exist.
+// 0, or kvSetUpBadCommandLine (having said why) for a mode index that does not exist.
 int kvChooseCaptureSize(const kvDemoOptions& options, int32_t& width, int32_t& height);
 
 // What SetUp returns when the program ends without a show but without a failure (the
 // display modes were listed, or the user cancelled the setup dialog).
 constexpr int kvSetUpDone = 1;
+// What SetUp returns when the command line asked for what does not exist (a display mode):
+// the program ends as after any other bad command line.
+constexpr int kvSetUpBadCommandLine = 2;
 // The size of a capture when none is asked for.
 constexpr int32_t kvCaptureWidth = 1280;
 constexpr int32_t kvCaptureHeight = 720;

@@ -11,7 +11,7 @@
 #include "XmOutput.h"
 #include "XmReplayer.h"
 
-kvRealTimeSource::kvRealTimeSource()
+kvRealTimeSource::kvRealTimeSource(bool onePass) : onePass(onePass)
 {
     kvAssignRef(timer, static_cast<kvcBaseTimer*>(CreateObject(kvClassWin32Timer)));
 }
@@ -32,9 +32,13 @@ bool kvRealTimeSource::NextFrame(kvFrameTime& time)
 {
     if (kvEscapePressed() || kvInterrupted() || !timer)
         return false;
+    const int position = XmGetPlayingPosition();
+    if (onePass && leftStart && position == 0)
+        return false;
+    leftStart = leftStart || position != 0;
     timer->Tick();
     seconds += timer->delta;
-    time = {timer->delta, XmGetPlayingPosition(), XmGetPlayingFrame()};
+    time = {timer->delta, position, XmGetPlayingFrame()};
     return true;
 }
 

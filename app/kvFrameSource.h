@@ -29,10 +29,12 @@ public:
 };
 
 // The show as it plays: the frame timer's measured delta, the position the device plays,
-// until Escape or Ctrl-C (kvInterrupt, caught from Start), which ends it the same way.
+// until Escape or Ctrl-C (kvInterrupt, caught from Start), which ends it the same way, or
+// with onePass (offscreen, where nobody can press Escape) until the song is back at
+// position 0, before that frame.
 class kvRealTimeSource final : public kvFrameSource {
 public:
-    kvRealTimeSource();
+    explicit kvRealTimeSource(bool onePass = false);
     ~kvRealTimeSource() override;
     void Start() override;
     bool NextFrame(kvFrameTime& time) override;
@@ -41,6 +43,8 @@ public:
 private:
     kvcBaseTimer* timer = nullptr; // counted
     double seconds = 0;
+    bool onePass;
+    bool leftStart = false; // the song has been at a position other than 0
 };
 
 // The show as it is captured: frame n is at n / fps seconds; after each frame the capture

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -56,11 +57,19 @@ int main(int argc, char** argv)
         std::printf("usage: kvcontact OUT.png COLUMNS WIDTH IN.png...\n");
         return 0;
     }
-    int columns = 0, width = 0;
-    if (argc < 5 || !ReadCount(argv[2], columns) || !ReadCount(argv[3], width)) {
-        std::fprintf(stderr, "usage: kvcontact OUT.png COLUMNS WIDTH IN.png...\n");
+    if (argc < 5) {
+        std::fprintf(stderr, "kvcontact: %s\nusage: kvcontact OUT.png COLUMNS WIDTH IN.png...\n",
+                     argc < 4 ? "needs OUT.png, COLUMNS and WIDTH" : "no pictures to tile");
         return 2;
     }
+    int columns = 0, width = 0;
+    for (const auto& [text, value, name] :
+         {std::tuple{argv[2], &columns, "COLUMNS"}, std::tuple{argv[3], &width, "WIDTH"}})
+        if (!ReadCount(text, *value)) {
+            std::fprintf(stderr, "kvcontact: bad value '%s' for %s (a whole number from 1 to %lld)\n", text, name,
+                         kvMostAcross);
+            return 2;
+        }
     std::vector<Picture> pictures(size_t(argc - 4));
     for (size_t i = 0; i < pictures.size(); ++i)
         if (!kvReadPng(argv[4 + i], pictures[i].width, pictures[i].height, pictures[i].rgba) ||

@@ -18,6 +18,7 @@
   const soundSwitch = document.getElementById('sound');
   const fullScreenSwitch = document.getElementById('fullscreen');
   const startButton = document.getElementById('start');
+  const controls = document.getElementById('controls');
   const fileInput = document.getElementById('files');
   const chosenLine = document.getElementById('chosen');
   const bar = document.getElementById('bar');
@@ -40,8 +41,22 @@
     say('This page cannot run here: the show runs on threads that share memory, which the browser ' +
         'allows only when the page is served with the headers "Cross-Origin-Opener-Policy: same-origin" ' +
         'and "Cross-Origin-Embedder-Policy: require-corp". Serve it with scripts/web.');
+    // Nothing here can be used: only the reason stays.
+    controls.hidden = true;
     document.title = 'Quorvex Glimmerdrop: cannot run';
     return;
+  }
+
+  // The index of the largest mode ("800x600x32") that fits in the browser's window, so that
+  // the show fills it without being cut; the smallest when none fits.
+  function largestFitting(modes) {
+    let best = 0;
+    modes.forEach((mode, index) => {
+      const [width, height] = mode.split('x').map(Number);
+      if (width <= window.innerWidth && height <= window.innerHeight)
+        best = index;
+    });
+    return best;
   }
 
   // A file's kind by its name: a show (.glb, .kv), a song (.xm), or null.
@@ -171,6 +186,7 @@
         const [width, height] = mode.split('x');
         modeList.add(new Option(width + ' × ' + height, width + 'x' + height));
       }
+      modeList.selectedIndex = largestFitting(modes);
       modeList.disabled = startButton.disabled = modes.length === 0;
       say(modes.length ? '' : 'This browser gives the page no WebGL2: the show cannot draw.');
       document.title = 'Quorvex Glimmerdrop: ready';
@@ -178,11 +194,14 @@
     kvShowEnded(code) {
       if (document.fullscreenElement)
         document.exitFullscreen();
+      if (Module.kvAudio)
+        Module.kvAudio.context.close();
+      Module.kvAudio = null;
       canvas.hidden = true;
       bar.hidden = true;
       setup.hidden = false;
-      startButton.disabled = modeList.disabled = true;
-      say(code === 0 ? 'The show has ended. Reload the page to see it again.'
+      startButton.disabled = modeList.disabled = false;
+      say(code === 0 ? 'The show has ended: Start shows it again.'
                      : 'The show stopped with an error' + (lastError ? ': ' + lastError : '.'));
       document.title = 'Quorvex Glimmerdrop: ended ' + code;
     },

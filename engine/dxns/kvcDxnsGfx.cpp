@@ -7,10 +7,14 @@
 #include "kvcBaseTimer.h"
 #include "kvcDxnsMeshLines.h"
 #include "kvcScene.h"
+#include "kvPictureFit.h"
 
 #include <algorithm>
 
 kvDxnsStats kvDxnsCounters;
+
+// The bars beside a picture that keeps its shape in a window of another shape.
+static constexpr D3DCOLOR kvBarColour = 0xFF000000;
 
 static const kvcClassInfo* const kvDxnsGfxBases[] = {&kvcGfx::Class};
 kvcClassInfo kvcDxnsGfx::Class = {kvClassDxnsGfx, 1, kvDxnsGfxBases, "DxnsGfx", kvCreate<kvcDxnsGfx>, nullptr};
@@ -327,17 +331,27 @@ void kvcDxnsGfx::PresentFrame()
             DrawHeldScene();
             device->Present(nullptr, nullptr, nullptr, nullptr);
         } else {
-            // The scene and the overlays draw into as much of the back buffer as the window
-            // shows, but never more than it holds (the device refuses a larger viewport,
-            // and the two would disagree); Present scales that part to the window.
+            // Present stretches the part of the back buffer it is given over the window, so
+            // that part takes the window's shape (as large as the window, at most as large as
+            // the back buffer holds: the device refuses a larger viewport). The picture keeps
+            // its own shape inside it, the camera's, with black bars beside or above it.
             RECT rect = {0, 0, 0, 0};
             kvGetDeviceWindowRect(window, &rect);
-            const LONG shownWidth = std::clamp<LONG>(rect.right - rect.left, 1, backBufferWidth);
-            const LONG shownHeight = std::clamp<LONG>(rect.bottom - rect.top, 1, backBufferHeight);
-            deviceRect = {0, 0, float(shownWidth), float(shownHeight)};
+            const int32_t windowWidth = std::max<int32_t>(rect.right - rect.left, 1);
+            const int32_t windowHeight = std::max<int32_t>(rect.bottom - rect.top, 1);
+            const kvPictureFit shown = kvFitPicture(windowWidth, windowHeight, std::min(windowWidth, backBufferWidth),
+                                                    std::min(windowHeight, backBufferHeight));
+            const LONG sourceWidth = shown.width, sourceHeight = shown.height;
+            const kvPictureFit picture = kvFitPicture(width, height, sourceWidth, sourceHeight);
+            if (picture.width != sourceWidth || picture.height != sourceHeight) {
+                SetViewportRect({0, 0, float(sourceWidth), float(sourceHeight)});
+                device->Clear(0, nullptr, D3DCLEAR_TARGET, kvBarColour, 1.0f, 0);
+            }
+            deviceRect = {float(picture.x), float(picture.y), float(picture.x + picture.width),
+                          float(picture.y + picture.height)};
             SetViewportRect(deviceRect);
             DrawHeldScene();
-            const RECT source = {0, 0, LONG(deviceRect.right), LONG(deviceRect.bottom)};
+            const RECT source = {0, 0, sourceWidth, sourceHeight};
             device->Present(&source, nullptr, window, nullptr);
         }
     }

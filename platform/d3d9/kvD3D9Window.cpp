@@ -4,8 +4,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 // SDL falls back to its offscreen driver silently when there is no display: choose the
 // driver from the environment so that "no display" stays a failure.
@@ -93,25 +95,77 @@ int kvGetDesktopRect(RECT* rect)
     return 0;
 }
 
+namespace {
+
+// The sizes offered on a display that cannot switch modes, where they fit on it: each is
+// drawn at its size and scaled to the screen.
+constexpr int kvUsualSizes[][2] = {{640, 480},   {800, 600},   {1024, 768},  {1280, 720},
+                                   {1280, 1024}, {1600, 900},  {1600, 1200}, {1920, 1080}};
+
+// The display's own modes of at least 24 bits, each size once.
+std::vector<SDL_DisplayMode> kvSwitchableModes(int display)
+{
+    std::vector<SDL_DisplayMode> modes;
+    for (int i = 0, n = SDL_GetNumDisplayModes(display); i < n; ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(display, i, &m) != 0 || m.w <= 0 || m.h <= 0 || SDL_BITSPERPIXEL(m.format) < 24)
+            continue;
+        const bool known = std::any_of(modes.begin(), modes.end(),
+                                       [&](const SDL_DisplayMode& k) { return k.w == m.w && k.h == m.h; });
+        if (!known)
+            modes.push_back(m);
+    }
+    // One size is the desktop's own: such a display (Wayland, a one-mode X server) keeps it.
+    if (modes.size() < 2)
+        modes.clear();
+    return modes;
+}
+
+} // namespace
+
+// Full screen on the display that holds the window: the display switches to the mode where
+// it can; otherwise the window covers the whole display at the desktop's size and Present
+// scales the picture to it (aspect kept). Leaving full screen, or closing the window,
+// gives the display its desktop mode back (SDL does).
 void kvPlaceFullScreen(HWND window, int width, int height)
 {
     if (!window || !window->sdl)
         return;
+    const int display = std::max(SDL_GetWindowDisplayIndex(window->sdl), 0);
     SDL_Rect bounds = {0, 0, width, height};
-    SDL_GetDisplayBounds(0, &bounds);
+    SDL_GetDisplayBounds(display, &bounds);
+    // Placed (and sized) by hand first: without a window manager nobody else would, and the
+    // full-screen request then changes nothing that can go wrong.
     SDL_SetWindowPosition(window->sdl, bounds.x, bounds.y);
-    SDL_SetWindowSize(window->sdl, width, height);
+    for (const SDL_DisplayMode& mode : kvSwitchableModes(display)) {
+        if (mode.w != width || mode.h != height)
+            continue;
+        SDL_DisplayMode wanted = mode;
+        if (SDL_SetWindowDisplayMode(window->sdl, &wanted) == 0 &&
+            SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN) == 0)
+            return;
+        break;
+    }
+    SDL_SetWindowSize(window->sdl, bounds.w, bounds.h);
+    SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void kvListDisplayModes(std::vector<D3DDISPLAYMODE>& modes)
 {
     if (kvOffscreenEnabled() || !kvStartVideo())
         return;
-    for (int i = 0, n = SDL_GetNumDisplayModes(0); i < n; ++i) {
-        SDL_DisplayMode m;
-        if (SDL_GetDisplayMode(0, i, &m) == 0 && m.w > 0 && m.h > 0 && SDL_BITSPERPIXEL(m.format) >= 24)
-            modes.push_back({UINT(m.w), UINT(m.h), UINT(m.refresh_rate), D3DFMT_X8R8G8B8});
+    for (const SDL_DisplayMode& m : kvSwitchableModes(0))
+        modes.push_back({UINT(m.w), UINT(m.h), UINT(m.refresh_rate), D3DFMT_X8R8G8B8});
+    if (!modes.empty())
+        return;
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0)
+        return;
+    for (const auto& size : kvUsualSizes) {
+        if (size[0] <= desktop.w && size[1] <= desktop.h && !(size[0] == desktop.w && size[1] == desktop.h))
+            modes.push_back({UINT(size[0]), UINT(size[1]), UINT(desktop.refresh_rate), D3DFMT_X8R8G8B8});
     }
+    modes.push_back({UINT(desktop.w), UINT(desktop.h), UINT(desktop.refresh_rate), D3DFMT_X8R8G8B8});
 }
 
 bool kvGetDesktopMode(D3DDISPLAYMODE* mode)

@@ -9,6 +9,7 @@
 #include "kvResources9.h"
 
 #include "kvGlDialect.h"
+#include "kvPictureFit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -248,8 +249,21 @@ HRESULT kvDevice9::Present(const RECT* source, const RECT*, HWND, const RGNDATA*
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
+        // A window shows the source stretched over it. Full screen where the display kept
+        // its own mode, the screen is larger than the mode: the picture is scaled to fit
+        // with its shape kept, black bars around it, as a monitor shows a smaller mode.
+        kvPictureFit shown = {0, 0, dw, dh};
+        if (!params.Windowed)
+            shown = kvFitPicture(int(src.right - src.left), int(src.bottom - src.top), dw, dh);
+        if (shown.width != dw || shown.height != dh) {
+            glClearColor(0, 0, 0, 1);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         // The framebuffer holds rows top first; the window's bottom row comes first.
-        glBlitFramebuffer(src.left, src.top, src.right, src.bottom, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        const int bottom = dh - shown.y - shown.height;
+        glBlitFramebuffer(src.left, src.top, src.right, src.bottom, shown.x, bottom + shown.height,
+                          shown.x + shown.width, bottom, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         kvGlSwap(context, params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         gl.scissor = false;

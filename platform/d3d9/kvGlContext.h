@@ -10,10 +10,11 @@
 #include <vector>
 
 // The window system beside the contexts (SDL2 on Linux, the page's canvas on the web).
-// Full screen without exclusive modes: the window covers the display from its origin at
-// the back buffer's size (borderless, so it works without a window manager too).
+// Full screen at width x height: the display switches to that mode where it can, otherwise
+// the window covers the display at the desktop's size (Present then scales the picture).
 void kvPlaceFullScreen(HWND window, int width, int height);
-// The display's modes (none when it cannot tell), and its current mode (false when it
+// The display's modes (none when it cannot tell: a display that cannot switch modes
+// offers the usual sizes that fit on it, and its own), and its current mode (false when it
 // cannot tell).
 void kvListDisplayModes(std::vector<D3DDISPLAYMODE>& modes);
 bool kvGetDesktopMode(D3DDISPLAYMODE* mode);

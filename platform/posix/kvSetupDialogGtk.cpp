@@ -1,9 +1,12 @@
 // The setup dialog on Linux: a GTK 3 window laid out after the Windows dialog template
 // (borderless and centred; the two sunken title lines; the display modes in a one-line
 // spinner whose arrows step through them; the sound switch; ":))" and ":("). Each
-// control is named after its id in the template ("1001" the spinner, "1008" the sound
-// button, "1" OK, "2" Cancel), so that it can be found and driven from outside.
+// control is named after its id in the template ("1001" the spinner, "1001-text" the mode
+// on show, "1011" its group box, "1008" the sound button, "1" OK, "2" Cancel), so that it
+// can be found and driven from outside.
 #include "kvSetupDialog.h"
+
+#include "kvInterrupt.h"
 
 #include <SDL.h>
 #include <gtk/gtk.h>
@@ -15,21 +18,26 @@ namespace {
 
 // Pixels per dialog unit of the template.
 constexpr int kvUnit = 2;
+// The spinner's arrows: each half the list's height, less their borders.
+constexpr int kvArrowPixels = 8;
 // How often the dialog looks for a quit request (Ctrl-C).
 constexpr guint kvQuitCheckMs = 100;
 
 // Compact buttons, so that the controls keep the template's sizes.
 const char kvDialogStyle[] =
     "button { padding: 0 4px; min-height: 0; min-width: 0; }"
-    ".kvSpinnerArrow { padding: 0; }"
-    "#kvDialogBorder { border: 1px solid #808080; }";
+    ".kvSpinnerArrow { padding: 0; min-height: 0; border-width: 1px; }"
+    "#kvDialogBorder { border: 1px solid #808080; }"
+    ".kvFocused { background-color: #3465a4; color: #ffffff; }";
 
 struct kvGtkSetupDialog {
     const std::vector<std::string>* items;
     GtkWidget* window = nullptr;
+    GtkWidget* spinner = nullptr;
     GtkWidget* modeLabel = nullptr;
     GtkWidget* soundButton = nullptr;
     int32_t index = 0;
+    double wheel = 0; // smooth scrolling not yet stepped
     bool sound = true;
     kvSetupResult result = kvSetupResult::Cancelled;
     bool finished = false;
@@ -70,30 +78,66 @@ void kvFinish(kvGtkSetupDialog* dialog, kvSetupResult result)
     gtk_main_quit();
 }
 
-// SDL (started to list the display modes) turns Ctrl-C and SIGTERM into a quit request:
-// while the dialog runs, such a request cancels it.
+// Ctrl-C and SIGTERM (caught by kvInterrupt, or else by SDL, started to list the display
+// modes, as a quit request) cancel the dialog while it runs.
 gboolean kvCheckQuitRequest(gpointer user)
 {
-    if (SDL_WasInit(SDL_INIT_EVENTS) && SDL_QuitRequested())
+    if (kvInterrupted() || (SDL_WasInit(SDL_INIT_EVENTS) && SDL_QuitRequested()))
         kvFinish(static_cast<kvGtkSetupDialog*>(user), kvSetupResult::Cancelled);
     return TRUE;
 }
 
-// Moves the spinner by delta items; it stops at the first and the last.
-void kvStep(kvGtkSetupDialog* dialog, int delta)
+// Shows item index in the spinner: the item on show is always the one the show starts with.
+void kvShowItem(kvGtkSetupDialog* dialog, int32_t index)
 {
-    const int32_t last = int32_t(dialog->items->size()) - 1;
-    dialog->index = std::clamp(dialog->index + delta, 0, std::max(last, 0));
-    const char* text = last >= 0 ? (*dialog->items)[size_t(dialog->index)].c_str() : "";
+    const int32_t count = int32_t(dialog->items->size());
+    dialog->index = kvStepModeIndex(index, count, 0);
+    const char* text = count > 0 ? (*dialog->items)[size_t(dialog->index)].c_str() : "";
     gtk_label_set_text(GTK_LABEL(dialog->modeLabel), text);
 }
 
+void kvStep(kvGtkSetupDialog* dialog, int32_t steps)
+{
+    kvShowItem(dialog, kvStepModeIndex(dialog->index, int32_t(dialog->items->size()), steps));
+}
+
+// The keys that step the mode list, whichever control has the focus.
+bool kvModeKeyOf(guint keyval, kvModeKey* key)
+{
+    switch (keyval) {
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up: *key = kvModeKey::Previous; return true;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: *key = kvModeKey::Next; return true;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up: *key = kvModeKey::PageUp; return true;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down: *key = kvModeKey::PageDown; return true;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home: *key = kvModeKey::First; return true;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End: *key = kvModeKey::Last; return true;
+    default: return false;
+    }
+}
+
+// The window sees every key before the control with the focus: the mode keys step the list,
+// Enter starts the show and Escape leaves, wherever the focus is.
 gboolean kvOnWindowKey(GtkWidget*, GdkEventKey* event, gpointer user)
 {
-    if (event->keyval != GDK_KEY_Escape)
-        return FALSE;
-    kvFinish(static_cast<kvGtkSetupDialog*>(user), kvSetupResult::Cancelled);
-    return TRUE;
+    auto* dialog = static_cast<kvGtkSetupDialog*>(user);
+    kvModeKey key;
+    if (kvModeKeyOf(event->keyval, &key)) {
+        kvShowItem(dialog, kvStepModeIndex(dialog->index, int32_t(dialog->items->size()), key));
+        return TRUE;
+    }
+    switch (event->keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter: kvFinish(dialog, kvSetupResult::Chosen); return TRUE;
+    case GDK_KEY_Escape: kvFinish(dialog, kvSetupResult::Cancelled); return TRUE;
+    default: return FALSE;
+    }
 }
 
 gboolean kvOnDelete(GtkWidget*, GdkEvent*, gpointer user)
@@ -102,26 +146,36 @@ gboolean kvOnDelete(GtkWidget*, GdkEvent*, gpointer user)
     return TRUE;
 }
 
-gboolean kvOnSpinnerKey(GtkWidget*, GdkEventKey* event, gpointer user)
+// The wheel steps the list wherever it turns over the dialog; a smooth-scrolling wheel or
+// touchpad steps once per notch's worth of movement.
+gboolean kvOnWindowScroll(GtkWidget*, GdkEventScroll* event, gpointer user)
 {
     auto* dialog = static_cast<kvGtkSetupDialog*>(user);
-    switch (event->keyval) {
-    case GDK_KEY_Down:
-    case GDK_KEY_KP_Down: kvStep(dialog, 1); return TRUE;
-    case GDK_KEY_Up:
-    case GDK_KEY_KP_Up: kvStep(dialog, -1); return TRUE;
-    default: return FALSE;
+    switch (event->direction) {
+    case GDK_SCROLL_DOWN: kvStep(dialog, 1); break;
+    case GDK_SCROLL_UP: kvStep(dialog, -1); break;
+    case GDK_SCROLL_SMOOTH: {
+        dialog->wheel += event->delta_y;
+        const int32_t steps = int32_t(dialog->wheel);
+        dialog->wheel -= steps;
+        kvStep(dialog, steps);
+        break;
     }
+    default: break;
+    }
+    return TRUE;
 }
 
-gboolean kvOnSpinnerScroll(GtkWidget*, GdkEventScroll* event, gpointer user)
+// The list shows that it has the focus by highlighting the item on show, as a list box
+// shows its selected item.
+void kvOnFocusChange(GtkWindow*, GtkWidget* focus, gpointer user)
 {
     auto* dialog = static_cast<kvGtkSetupDialog*>(user);
-    if (event->direction == GDK_SCROLL_DOWN)
-        kvStep(dialog, 1);
-    else if (event->direction == GDK_SCROLL_UP)
-        kvStep(dialog, -1);
-    return TRUE;
+    GtkStyleContext* style = gtk_widget_get_style_context(dialog->modeLabel);
+    if (focus == dialog->spinner)
+        gtk_style_context_add_class(style, "kvFocused");
+    else
+        gtk_style_context_remove_class(style, "kvFocused");
 }
 
 gboolean kvOnSpinnerPress(GtkWidget* spinner, GdkEventButton*, gpointer)
@@ -174,9 +228,11 @@ GtkWidget* kvSunkenText(const char* text, const char* name)
     return frame;
 }
 
+// An arrow of the spinner: two of them stack in the list's one line, inside its frame.
 GtkWidget* kvArrowButton(const char* icon, const char* name)
 {
     GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
+    gtk_image_set_pixel_size(GTK_IMAGE(gtk_button_get_image(GTK_BUTTON(button))), kvArrowPixels);
     gtk_widget_set_name(button, name);
     gtk_widget_set_can_focus(button, FALSE);
     gtk_widget_set_vexpand(button, TRUE);
@@ -184,17 +240,19 @@ GtkWidget* kvArrowButton(const char* icon, const char* name)
 }
 
 // The one-line list: the item on show beside its two arrows, in a sunken frame. It takes
-// the keyboard focus, and the arrow keys and the mouse wheel step it too.
+// the keyboard focus (the keys and the wheel step it from the window, wherever the focus is).
 GtkWidget* kvBuildSpinner(kvGtkSetupDialog* dialog)
 {
     GtkWidget* spinner = gtk_event_box_new();
     gtk_widget_set_name(spinner, "1001");
     gtk_widget_set_can_focus(spinner, TRUE);
-    gtk_widget_add_events(spinner, GDK_SCROLL_MASK | GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK);
+    gtk_widget_add_events(spinner, GDK_BUTTON_PRESS_MASK);
+    dialog->spinner = spinner;
     GtkWidget* frame = gtk_frame_new(nullptr);
     gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_IN);
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     dialog->modeLabel = gtk_label_new("");
+    gtk_widget_set_name(dialog->modeLabel, "1001-text");
     gtk_label_set_xalign(GTK_LABEL(dialog->modeLabel), 0);
     gtk_widget_set_margin_start(dialog->modeLabel, 2);
     gtk_box_pack_start(GTK_BOX(row), dialog->modeLabel, TRUE, TRUE, 0);
@@ -208,12 +266,10 @@ GtkWidget* kvBuildSpinner(kvGtkSetupDialog* dialog)
     gtk_box_pack_end(GTK_BOX(row), arrows, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(frame), row);
     gtk_container_add(GTK_CONTAINER(spinner), frame);
-    g_signal_connect(spinner, "key-press-event", G_CALLBACK(kvOnSpinnerKey), dialog);
-    g_signal_connect(spinner, "scroll-event", G_CALLBACK(kvOnSpinnerScroll), dialog);
     g_signal_connect(spinner, "button-press-event", G_CALLBACK(kvOnSpinnerPress), dialog);
     g_signal_connect(up, "clicked", G_CALLBACK(kvOnUp), dialog);
     g_signal_connect(down, "clicked", G_CALLBACK(kvOnDown), dialog);
-    kvStep(dialog, 0);
+    kvShowItem(dialog, dialog->index);
     return spinner;
 }
 
@@ -230,13 +286,16 @@ void kvBuildWindow(kvGtkSetupDialog* dialog)
 {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     dialog->window = window;
-    gtk_window_set_title(GTK_WINDOW(window), " Quorvex Glimmerdrop");
+    gtk_window_set_title(GTK_WINDOW(window), "Quorvex Glimmerdrop");
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ALWAYS);
     gtk_window_set_keep_above(GTK_WINDOW(window), TRUE);
     g_signal_connect(window, "key-press-event", G_CALLBACK(kvOnWindowKey), dialog);
     g_signal_connect(window, "delete-event", G_CALLBACK(kvOnDelete), dialog);
+    gtk_widget_add_events(window, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+    g_signal_connect(window, "scroll-event", G_CALLBACK(kvOnWindowScroll), dialog);
+    g_signal_connect(window, "set-focus", G_CALLBACK(kvOnFocusChange), dialog);
 
     GtkWidget* border = gtk_event_box_new();
     gtk_widget_set_name(border, "kvDialogBorder");
@@ -245,7 +304,9 @@ void kvBuildWindow(kvGtkSetupDialog* dialog)
     gtk_container_add(GTK_CONTAINER(border), fixed);
     gtk_container_add(GTK_CONTAINER(window), border);
 
-    kvPlace(fixed, gtk_frame_new("Display"), 6, 30, 78, 30);
+    GtkWidget* displayGroup = gtk_frame_new("Display");
+    gtk_widget_set_name(displayGroup, "1011");
+    kvPlace(fixed, displayGroup, 6, 30, 78, 30);
     GtkWidget* ok = kvPushButton(":))", "1", G_CALLBACK(kvOnOk), dialog);
     kvPlace(fixed, ok, 24, 96, 60, 14);
     kvPlace(fixed, kvPushButton(":(", "2", G_CALLBACK(kvOnCancel), dialog), 6, 96, 12, 14);

@@ -21,6 +21,9 @@ public:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* exchange) override;
     LRESULT OnSound(WPARAM w, LPARAM l);
+    // The mode keys and the mouse wheel go to the mode list wherever the focus is in the
+    // dialog, and Enter starts the show from any control.
+    BOOL PreTranslateMessage(MSG* message) override;
 
     DECLARE_MESSAGE_MAP()
 };

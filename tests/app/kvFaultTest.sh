@@ -105,14 +105,16 @@ interrupted_video() {
 }
 
 interrupted_show() {
-  # The real-time show ends on Ctrl-C as on Escape.
-  "$demo" --offscreen --no-sound --mode 640x480 --frames 1000000 > /dev/null 2> "$work/$case.err" &
+  # The real-time show ends on Ctrl-C as cleanly as on Escape, its statistics printed, and
+  # says by its exit code that it was stopped.
+  "$demo" --offscreen --no-sound --mode 640x480 --frames 1000000 --stats > "$work/$case.out" 2> "$work/$case.err" &
   local pid=$!
   sleep 1
   kill -INT "$pid"
   wait "$pid"
   local got=$?
-  [ "$got" = 0 ] || fail "exit $got, not 0: $(cat "$work/$case.err")"
+  [ "$got" = 130 ] || fail "exit $got, not 130: $(cat "$work/$case.err")"
+  grep -q "^frames [0-9]* in " "$work/$case.out" || fail "no statistics: $(cat "$work/$case.out")"
 }
 
 encoder_killed() {

@@ -1,7 +1,8 @@
 // The show's window on Windows, in a window of its own: resizing it keeps the scene's
-// viewport and the overlays' rectangle on what the back buffer holds, and closing it
-// reads as Escape while the window stays for the device. In full screen, minimising the
-// window loses the device, and the next frames after it is restored reset it.
+// viewport and the overlays' rectangle on what the back buffer holds, in the picture's
+// shape, and closing it reads as Escape while the window stays for the device. In full
+// screen, minimising the window loses the device, and the next frames after it is
+// restored reset it.
 #include "kvClassTable.h"
 #include "kvDesktop.h"
 #include "kvDirect3DClasses.h"
@@ -53,29 +54,35 @@ protected:
     kvcScene* scene = nullptr;
 };
 
-TEST_F(kvDeviceWindow, TheViewportFollowsTheWindowUpToTheBackBuffer)
+// The part of the back buffer Present stretches over the window takes the window's shape
+// (at most the back buffer's size); the scene's viewport keeps the picture's shape inside
+// it, centred between black bars.
+TEST_F(kvDeviceWindow, TheViewportFollowsTheWindowWithThePicturesShape)
 {
     struct Case {
-        int width, height;    // the window's drawable area
-        float right, bottom;  // the viewport then
+        int width, height; // the window's drawable area
+        kvRect drawn;      // the viewport then
     };
     const Case cases[] = {
-        {kvWidth, kvHeight, kvWidth, kvHeight},
-        {2 * kvWidth, 3 * kvHeight, kvWidth, kvHeight}, // larger than the back buffer
-        {140, 90, 140, 90},                             // smaller: drawn 1:1
-        {140, 2 * kvHeight, 140, kvHeight},
+        {kvWidth, kvHeight, {0, 0, kvWidth, kvHeight}},
+        {2 * kvWidth, 2 * kvHeight, {0, 0, kvWidth, kvHeight}}, // larger than the back buffer, same shape
+        {2 * kvWidth, 3 * kvHeight, {0, 20, 107, 100}},         // of 107 x 120, bars above and below
+        {140, 90, {10, 0, 130, 90}},                            // smaller: drawn 1:1, bars beside
+        {140, 2 * kvHeight, {0, 33, 70, 86}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         ResizeAndDraw(c.width, c.height);
         D3DVIEWPORT9 viewport = {};
         Gfx()->device->GetViewport(&viewport);
-        EXPECT_EQ(float(viewport.Width), c.right);
-        EXPECT_EQ(float(viewport.Height), c.bottom);
-        EXPECT_EQ(Gfx()->viewport.right, c.right);
-        EXPECT_EQ(Gfx()->viewport.bottom, c.bottom);
-        EXPECT_EQ(Gfx()->deviceRect.right, c.right);
-        EXPECT_EQ(Gfx()->deviceRect.bottom, c.bottom);
+        EXPECT_EQ(float(viewport.X), c.drawn.left);
+        EXPECT_EQ(float(viewport.Y), c.drawn.top);
+        EXPECT_EQ(float(viewport.X + viewport.Width), c.drawn.right);
+        EXPECT_EQ(float(viewport.Y + viewport.Height), c.drawn.bottom);
+        EXPECT_EQ(Gfx()->deviceRect.left, c.drawn.left);
+        EXPECT_EQ(Gfx()->deviceRect.top, c.drawn.top);
+        EXPECT_EQ(Gfx()->deviceRect.right, c.drawn.right);
+        EXPECT_EQ(Gfx()->deviceRect.bottom, c.drawn.bottom);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "kvD3D9TestDevice.h"
 #include "kvDirect3DClasses.h"
 #include "kvDxnsDevice.h"
+#include "kvSdlWindow.h"
 #include "kvcDxnsGfx.h"
 #include "kvcScene.h"
 
@@ -12,15 +13,25 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
 std::atomic<int> kvFramesSeen{0};
 std::atomic<uint32_t> kvLastCentre{0};
+// The last frame's pixels (0xRRGGBB), rows top first: written by the render side, read
+// once it is idle.
+std::vector<uint32_t> kvLastFrame;
+int kvLastFrameWidth = 0;
 
 void kvSink(void*, const uint32_t* pixels, int width, int height, int pitch)
 {
     kvLastCentre = pixels[(height / 2) * (pitch / 4) + width / 2] & 0xFFFFFF;
+    kvLastFrame.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            kvLastFrame[size_t(y * width + x)] = pixels[y * (pitch / 4) + x] & 0xFFFFFF;
+    kvLastFrameWidth = width;
     ++kvFramesSeen;
 }
 
@@ -168,6 +179,46 @@ TEST_F(kvDxnsGfxTest, OnOneProcessorRenderSceneReturnsAfterPresent)
     EXPECT_FALSE(gfx->IsBusy());
     EXPECT_EQ(kvFramesSeen - before, 1);
     EXPECT_EQ(kvLastCentre.load(), 0x336699u);
+    UnregisterDirect3DClasses();
+    scene->Release();
+}
+
+// In a window of another shape than the picture's, the picture keeps its shape: the part of
+// the back buffer that Present stretches over the window takes the window's shape, and the
+// scene draws into the largest area of its own shape inside it, black bars around.
+TEST_F(kvDxnsGfxTest, AWindowOfAnotherShapeKeepsThePicturesShape)
+{
+    struct Case {
+        int width, height; // the window's drawable area
+        kvRect drawn;      // the scene's rectangle in the back buffer then
+        int barX, barY;    // a pixel of a bar, or -1
+    };
+    const Case cases[] = {
+        {64, 48, {0, 0, 64, 48}, -1, -1},
+        {128, 96, {0, 0, 64, 48}, -1, -1},   // the same shape, larger than the back buffer
+        {96, 48, {10, 0, 53, 32}, 5, 16},    // wider: 64 x 32 of the back buffer, bars left and right
+        {32, 48, {0, 12, 32, 36}, 16, 6},    // taller: bars above and below
+    };
+    ASSERT_EQ(RegisterDirect3DClasses(settings), 0);
+    kvcDxnsGfx* gfx = Gfx();
+    auto* scene = new kvClearScene();
+    scene->AddRef();
+    scene->colour = 0xFF336699;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        gfx->window->rect = {0, 0, c.width, c.height};
+        gfx->RenderScene(scene, nullptr);
+        gfx->WaitIdle();
+        EXPECT_EQ(gfx->deviceRect.left, c.drawn.left);
+        EXPECT_EQ(gfx->deviceRect.top, c.drawn.top);
+        EXPECT_EQ(gfx->deviceRect.right, c.drawn.right);
+        EXPECT_EQ(gfx->deviceRect.bottom, c.drawn.bottom);
+        const auto pixel = [](float x, float y) { return kvLastFrame[size_t(int(y) * kvLastFrameWidth + int(x))]; };
+        EXPECT_EQ(pixel((c.drawn.left + c.drawn.right) / 2, (c.drawn.top + c.drawn.bottom) / 2), 0x336699u);
+        if (c.barX >= 0) {
+            EXPECT_EQ(pixel(float(c.barX), float(c.barY)), 0u);
+        }
+    }
     UnregisterDirect3DClasses();
     scene->Release();
 }

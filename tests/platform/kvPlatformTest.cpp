@@ -1,3 +1,4 @@
+#include "kvPictureFit.h"
 #include "kvPlatform.h"
 #include "kvProcess.h"
 #include "kvWaitWord.h"
@@ -70,6 +71,31 @@ TEST_P(kvThreadPriorities, RunsTheEntryOnceAndJoinWaitsForIt)
 
 INSTANTIATE_TEST_SUITE_P(Both, kvThreadPriorities,
                          testing::Values(kvThreadPriority::Normal, kvThreadPriority::TimeCritical));
+
+// A picture keeps its shape in any area: scaled to touch two opposite sides, centred, the
+// rest left for bars; nothing to scale gives the whole area.
+TEST(kvPictureFit, KeepsThePicturesShapeCentredInTheArea)
+{
+    struct Case {
+        int32_t pictureWidth, pictureHeight, areaWidth, areaHeight;
+        kvPictureFit fit;
+    };
+    const Case cases[] = {
+        {1024, 768, 1920, 1080, {240, 0, 1440, 1080}}, // pillarbox
+        {1280, 720, 1280, 1024, {0, 152, 1280, 720}},  // letterbox
+        {640, 480, 1280, 960, {0, 0, 1280, 960}},      // the same shape
+        {64, 48, 32, 48, {0, 12, 32, 24}},             // rounded to the nearest pixel
+        {1, 1000, 10, 10, {4, 0, 1, 10}},              // never thinner than a pixel
+        {0, 480, 800, 600, {0, 0, 800, 600}},
+        {640, 480, 0, 600, {0, 0, 0, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pictureWidth << "x" << c.pictureHeight << " in " << c.areaWidth << "x"
+                                        << c.areaHeight);
+        const kvPictureFit fit = kvFitPicture(c.pictureWidth, c.pictureHeight, c.areaWidth, c.areaHeight);
+        EXPECT_EQ(fit, c.fit) << fit.x << "," << fit.y << " " << fit.width << "x" << fit.height;
+    }
+}
 
 TEST(kvThread, JoiningNoThreadDoesNothing)
 {

@@ -1,8 +1,10 @@
-// The web page in headless Chromium: it refuses to start without cross-origin isolation,
-// starts and draws the show, plays the song through its worklet at 44.1 k frames a second,
-// follows the heard song position through the restart, seeks, pauses and loops by keys and
-// by its position bar, ends on Escape, and draws the same frame as the Linux build at the
-// same song time; a .glb and an .xm given to the page play in place of the embedded show.
+// The web page in headless Chromium: it refuses to start without cross-origin isolation
+// (showing no controls), says what it is and offers the largest mode that fits, starts and
+// draws the show, plays the song through its worklet at 44.1 k frames a second, follows the
+// heard song position through the restart, seeks, pauses and loops by keys and by its
+// position bar, ends on Escape and starts again, and draws the same frame as the Linux
+// build at the same song time; a .glb and an .xm given to the page play in place of the
+// embedded show.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
@@ -53,7 +55,9 @@ describe('served without cross-origin isolation', () => {
     const text = await page.$eval('#message', (element) => element.textContent);
     assert.match(text, /Cross-Origin-Opener-Policy: same-origin/);
     assert.match(text, /Cross-Origin-Embedder-Policy: require-corp/);
-    assert.equal(await page.$eval('#start', (button) => button.disabled), true);
+    // Controls that cannot work are not shown at all.
+    assert.equal(await page.$eval('#start', (button) => button.checkVisibility()), false);
+    assert.equal(await page.$eval('#mode', (list) => list.checkVisibility()), false);
   });
 });
 
@@ -61,6 +65,19 @@ describe('the show in the page', () => {
   let session;
   before(async () => { session = await openBrowser(); });
   after(async () => { await session.close(); });
+
+  test('the setup says what this is and offers the largest mode that fits the window', async () => {
+    const page = await openPage(session, {width: 1100, height: 700});
+    await page.waitForFunction(() => document.title.endsWith(': ready'), {timeout: 30000});
+    assert.match(await page.$eval('#about', (element) => element.textContent), /Escape ends it/);
+    const sizes = await page.$$eval('#mode option', (options) => options.map((option) => option.value));
+    const fitting = sizes.filter((size) => {
+      const [width, height] = size.split('x').map(Number);
+      return width <= 1100 && height <= 700;
+    });
+    assert.ok(fitting.length > 0 && fitting.length < sizes.length, `modes ${sizes}`);
+    assert.equal(await page.$eval('#mode', (list) => list.value), fitting[fitting.length - 1]);
+  });
 
   test('it starts, draws frames, plays at 44.1 kHz and ends on Escape', {timeout: 60000}, async () => {
     const page = await openPage(session, {query: '?preserve'});
@@ -83,6 +100,17 @@ describe('the show in the page', () => {
       lit += frame.data[i] + frame.data[i + 1] + frame.data[i + 2] > 30;
     assert.ok(lit > frame.width * frame.height / 2, `${lit} lit pixels`);
 
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.title.endsWith(': ended 0'), {timeout: 10000});
+
+    // Start shows it again, without a reload.
+    await page.select('#mode', '800x600');
+    await page.click('#start');
+    await page.waitForFunction(() => document.title.endsWith(': running'), {timeout: 20000});
+    const again = await waitForStatus(page, (s) => s.frames >= 30, {timeout: 20000});
+    assert.ok(again.position <= 1, `the second show began at position ${again.position}`);
+    const secondFrame = await canvasPixels(page);
+    assert.deepEqual([secondFrame.width, secondFrame.height], [800, 600]);
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => document.title.endsWith(': ended 0'), {timeout: 10000});
     assert.deepEqual(page.log.filter((line) => line.startsWith('page error')), []);

@@ -14,8 +14,42 @@ void DDX_Control(CDataExchange* exchange, int id, CWnd& control)
 INT_PTR CDialog::DoModal()
 {
     HWND owner = parent ? parent->GetSafeHwnd() : nullptr;
-    return ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), owner, DialogProcEntry,
-                             reinterpret_cast<LPARAM>(this));
+    ended = false;
+    endResult = IDCANCEL;
+    HWND window = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), owner,
+                                       DialogProcEntry, reinterpret_cast<LPARAM>(this));
+    if (!window)
+        return -1;
+    // Modal: the owner takes no input while the dialog runs.
+    const bool ownerWasEnabled = owner && ::EnableWindow(owner, FALSE) == 0;
+    ::ShowWindow(window, SW_SHOW);
+    MSG message;
+    while (!ended) {
+        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+        if (got <= 0) {
+            // WM_QUIT (or a broken queue) ends the dialog; the quit stays for the outer loop.
+            if (got == 0)
+                ::PostQuitMessage(int(message.wParam));
+            break;
+        }
+        const bool ours = message.hwnd == window || ::IsChild(window, message.hwnd);
+        if (ours && PreTranslateMessage(&message))
+            continue;
+        if (!::IsDialogMessageW(window, &message)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+    if (ownerWasEnabled)
+        ::EnableWindow(owner, TRUE);
+    ::DestroyWindow(window);
+    return endResult;
+}
+
+void CDialog::EndDialog(int result)
+{
+    endResult = result;
+    ended = true;
 }
 
 BOOL CDialog::OnInitDialog()

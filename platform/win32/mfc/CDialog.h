@@ -1,8 +1,10 @@
-// The stand-in for MFC's modal dialog: DoModal runs the dialog template of the given id
+// The stand-in for MFC's modal dialog: DoModal creates the dialog of the given template
 // from the program's resources, binds this object to the dialog window, calls
 // OnInitDialog (whose base exchanges the controls' data: DDX_Control binds control
-// objects to their windows) and routes the dialog's messages through the message map.
-// OK ends the dialog with IDOK, Cancel and Escape with IDCANCEL. UI thread only.
+// objects to their windows) and runs the modal message loop itself, as MFC does: each
+// message goes to PreTranslateMessage, then to the dialog manager (tab, arrow keys,
+// Escape), then to its window, whose messages the message map routes. OK ends the dialog
+// with IDOK, Cancel and Escape with IDCANCEL. UI thread only.
 #pragma once
 
 #include "CWnd.h"
@@ -28,7 +30,8 @@ public:
     virtual BOOL OnInitDialog();
     virtual void DoDataExchange(CDataExchange* exchange);
     BOOL UpdateData(BOOL saveAndValidate);
-    void EndDialog(int result) { ::EndDialog(m_hWnd, result); }
+    // Ends the modal loop with result once the message being handled is done.
+    void EndDialog(int result);
 
     LRESULT OnOK(WPARAM, LPARAM);
     LRESULT OnCancel(WPARAM, LPARAM);
@@ -42,4 +45,6 @@ private:
 
     UINT templateId;
     CWnd* parent;
+    bool ended = false;
+    int endResult = IDCANCEL;
 };

@@ -38,6 +38,11 @@ void CWnd::Detach()
     m_hWnd = nullptr;
 }
 
+BOOL CWnd::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
 BOOL CWnd::SubclassWindow(HWND window)
 {
     if (!window || m_hWnd)

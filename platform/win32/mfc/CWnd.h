@@ -46,7 +46,8 @@ protected:                                                                      
     }                                                                                                           \
     ;
 
-#define ON_WM_VSCROLL(theClass) {WM_VSCROLL, 0, 0, static_cast<AFX_PMSG>(&theClass::OnVScroll)},
+#define ON_MESSAGE(message, theClass, handler) {message, 0, 0, static_cast<AFX_PMSG>(&theClass::handler)},
+#define ON_WM_VSCROLL(theClass) ON_MESSAGE(WM_VSCROLL, theClass, OnVScroll)
 #define ON_BN_CLICKED(id, theClass, handler) {WM_COMMAND, BN_CLICKED, id, static_cast<AFX_PMSG>(&theClass::handler)},
 #define ON_COMMAND(id, theClass, handler) ON_BN_CLICKED(id, theClass, handler)
 #define ON_CONTROL_REFLECT_EX(code, theClass, handler)                                                          \
@@ -71,6 +72,10 @@ public:
     void SetDlgItemText(int id, const wchar_t* text) { ::SetDlgItemTextW(m_hWnd, id, text); }
     int GetScrollPos(int bar) const { return ::GetScrollPos(m_hWnd, bar); }
     LRESULT SendMessage(UINT message, WPARAM w = 0, LPARAM l = 0) const { return ::SendMessageW(m_hWnd, message, w, l); }
+
+    // A message for this window or its children, before it is translated and dispatched:
+    // TRUE when it was handled here and goes no further.
+    virtual BOOL PreTranslateMessage(MSG* message);
 
     HWND m_hWnd = nullptr;
 
