@@ -143,6 +143,66 @@ bool StoreSupersample(kvDemoOptions& options, const char* value)
     return ParseInt(value, 1, 4, options.supersample);
 }
 
+// "POS" or "POS:ROW" (song position and row, 0-255), or seconds: "12.5" or "12s".
+bool ParseSongPoint(const char* text, kvSongPoint& point)
+{
+    const size_t length = std::strlen(text);
+    if (length == 0)
+        return false;
+    if (std::strchr(text, '.') || text[length - 1] == 's') {
+        char* end = nullptr;
+        const double seconds = std::strtod(text, &end);
+        if (end == text || !(seconds >= 0 && seconds <= 24 * 3600) || (*end != '\0' && std::strcmp(end, "s") != 0))
+            return false;
+        point = {-1, 0, seconds};
+        return true;
+    }
+    char position[8] = {};
+    const char* colon = std::strchr(text, ':');
+    const size_t digits = colon ? size_t(colon - text) : length;
+    if (digits == 0 || digits >= sizeof position)
+        return false;
+    std::memcpy(position, text, digits);
+    kvSongPoint parsed;
+    if (!ParseInt(position, 0, 255, parsed.position) || (colon && !ParseInt(colon + 1, 0, 255, parsed.row)))
+        return false;
+    point = parsed;
+    return true;
+}
+
+bool StoreStart(kvDemoOptions& options, const char* value)
+{
+    return ParseSongPoint(value, options.start);
+}
+
+bool StoreFrom(kvDemoOptions& options, const char* value)
+{
+    return ParseSongPoint(value, options.from);
+}
+
+// "A-B" or "A": song positions.
+bool StoreLoop(kvDemoOptions& options, const char* value)
+{
+    char first[8] = {};
+    const char* dash = std::strchr(value, '-');
+    const size_t digits = dash ? size_t(dash - value) : std::strlen(value);
+    if (digits == 0 || digits >= sizeof first)
+        return false;
+    std::memcpy(first, value, digits);
+    int32_t a = 0, b = 0;
+    if (!ParseInt(first, 0, 255, a) || !ParseInt(dash ? dash + 1 : first, 0, 255, b) || b < a)
+        return false;
+    options.loopFirst = a;
+    options.loopLast = b;
+    return true;
+}
+
+bool StoreWatch(kvDemoOptions& options, const char*)
+{
+    options.watch = true;
+    return true;
+}
+
 // A file the show is read from: any name that is not empty.
 bool StoreFile(const char* value, const char*& path)
 {
@@ -191,11 +251,15 @@ const kvOption kvDemoOptionTable[] = {
     {"--offscreen", nullptr, "draw without a display (no window, no keyboard)", StoreOffscreen},
     {"--no-dialog", nullptr, "start with the defaults, without the setup dialog", StoreNoDialog},
     {"--frames", "N", "end after N frames", StoreFrames},
+    {"--start", "POS[:ROW]|SECONDS", "start at a song position (and row) or a time (12.5 or 12s)", StoreStart},
+    {"--loop", "A-B", "play song positions A to B as a loop (keys: see the README)", StoreLoop},
+    {"--watch", nullptr, "reload the show when its scene or song file changes, keeping the time", StoreWatch},
     {"--capture", "OUT.mp4|.mkv|.png|FOLDER",
      "capture offscreen: video through ffmpeg, the last frame, or a folder (no extension) of PNGs and a WAV",
      StoreCapture},
     {"--fps", "N", "frames per second of a capture (default 60)", StoreFps},
     {"--seconds", "S", "length of a capture (default: one pass of the song)", StoreSeconds},
+    {"--from", "POS[:ROW]|SECONDS", "capture a part from there: the same frames as in the whole capture", StoreFrom},
     {"--show", "FILE", "play this show: a .kv container, or a .gltf/.glb scene imported on load", StoreShow},
     {"--song", "FILE.xm", "the song that drives the show (a show of its own without one runs on its clock)",
      StoreSong},
@@ -207,7 +271,7 @@ const kvOption kvDemoOptionTable[] = {
     {"--verbose", nullptr, "say the details behind a message (such as why there is no sound)", StoreVerbose},
 };
 
-const char* const kvDemoCaptureOnly[] = {"--fps", "--seconds", "--supersample", nullptr};
+const char* const kvDemoCaptureOnly[] = {"--fps", "--seconds", "--supersample", "--from", nullptr};
 
 const kvOption kvSnapshotOptionTable[] = {
     {"--frames", "N", "draw N frames (default 60) and keep the last", StoreFrames},

@@ -23,6 +23,7 @@
 
 #include "XmOutput.h"
 #include "XmReplayer.h"
+#include "XmSeek.h"
 #include "XmSong.h"
 
 #include <algorithm>
@@ -32,6 +33,9 @@
 #include <vector>
 
 static const char kvCaption[] = "Quorvex Glimmerdrop";
+
+// The rate at which the timeline replays itself from the song's start after a seek.
+constexpr int32_t kvShowReplayFps = 60;
 
 kvDemo::kvDemo(const kvDemoOptions& options, kvShowData show) : options(options), show(std::move(show)) {}
 
@@ -119,6 +123,8 @@ int kvDemo::SetUp()
         return -1;
     }
     scene->ambient = {1, 1, 1, 1};
+    if (!capture)
+        info.Attach(scene);
     if ((!show.overlay.bytes.empty() && kvAddOverlay(scene, show.overlay) != 0) ||
         CreateDeviceObjectsLocked(scene, nullptr) != 0) {
         ShowError("Scene error");
@@ -131,8 +137,7 @@ int kvDemo::SetUp()
 
     // The viewport is set only when a frame is drawn; the device rectangle already has the
     // chosen mode's size (or the window's).
-    const kvRect& rect = kvCurrentGfx->deviceRect;
-    timeline.Attach(scene, (rect.right - rect.left) / (rect.bottom - rect.top));
+    timeline.Attach(scene, AspectRatio());
 
     if (!(XmCurrentSong = XmLoad())) {
         ShowError("Scene error");
@@ -143,7 +148,37 @@ int kvDemo::SetUp()
     // The embedded song plays by the rules it was composed against, a song of the user's
     // own by the trackers' rules it was made with.
     XmSetReplayRules(XmCurrentSong, XmChooseReplayRules(options.songPath == nullptr, false));
+    if (int result = ChooseStart(); result != 0)
+        return result;
     kvShowCursor(false);
+    return 0;
+}
+
+float kvDemo::AspectRatio() const
+{
+    const kvRect& rect = kvCurrentGfx->deviceRect;
+    return (rect.right - rect.left) / (rect.bottom - rect.top);
+}
+
+int kvDemo::ChooseStart()
+{
+    kvSongPoint point = capture ? options.from : options.start;
+    if (!point.Given() && !capture && options.loopFirst >= 0)
+        point = {options.loopFirst, 0, -1};
+    if (!point.Given() || !XmCurrentSong)
+        return 0;
+    startFrame = kvSongPointFrame(point);
+    if (startFrame < 0) {
+        std::fprintf(stderr, "%s: the song never plays row %d of position %d\n", options.program, int(point.row),
+                     int(point.position));
+        return -1;
+    }
+    if (capture) {
+        // The part starts with the first frame of the whole capture at or after that point.
+        const int64_t fps = options.captureFps;
+        firstFrame = int32_t((startFrame * fps + XmRate - 1) / XmRate);
+        startFrame = int64_t(firstFrame) * XmRate / fps;
+    }
     return 0;
 }
 
@@ -162,21 +197,33 @@ int32_t kvDemo::ClockPassFrames() const
 void kvDemo::StartFrames()
 {
     frame = 0;
+    const int32_t fps = capture ? options.captureFps : kvShowReplayFps;
     if (capture) {
         int32_t limit = capture->FrameLimit();
         // Without a song a capture lasts one pass of the clock.
         if (limit < 0 && !HasSong())
             limit = ClockPassFrames();
-        source = std::make_unique<kvCaptureSource>(options.captureFps, limit);
-        capture->Attach(limit >= 0 ? limit : kvSongPassFrames(options.captureFps));
+        const bool part = firstFrame > 0;
+        const int32_t total = limit >= 0 ? limit : kvSongPassFrames(options.captureFps) - firstFrame;
+        if (part)
+            songMap.Build(int64_t(firstFrame + total) * XmRate / fps);
+        source = std::make_unique<kvCaptureSource>(fps, limit, firstFrame, part ? &songMap : nullptr);
+        capture->Attach(total);
     } else {
+        songMap.Build(startFrame);
+        control.Start(XmCurrentSong ? XmCurrentSong->songLength : 1, options.loopFirst, options.loopLast);
+        XmSetLoop(options.loopFirst, options.loopLast);
         // Offscreen nobody can press Escape: without a frame count the show is one pass.
         source = std::make_unique<kvRealTimeSource>(options.offscreen && options.frames < 0);
+        if (options.watch)
+            watch.Start(show);
     }
+    if (startFrame > 0)
+        timeline.Replay(songMap, fps, capture ? firstFrame : startFrame * fps / XmRate);
     // Without a sound device the song plays silently at real-time pace, so that the cuts
     // and the fade still follow it (a capture has its own device, the WAV file).
     kvWaveOutFallBackToSilence(!capture);
-    XmStart();
+    XmStart(startFrame);
     if (!capture && options.sound && *kvWaveOutFailure()) {
         std::fprintf(stderr, "%s: no sound device found; the show runs without sound\n", kvCaption);
         if (options.verbose)
@@ -192,12 +239,102 @@ bool kvDemo::Step()
     if ((options.frames >= 0 && frame >= options.frames) || (capture && capture->Failed()) ||
         !source->NextFrame(time))
         return false;
-    timeline.Advance(time.position, time.step);
+    if (!capture) {
+        if (options.watch && kvPlatformCounter() - watchCounter > kvPlatformCounterFrequency() / 2) {
+            watchCounter = kvPlatformCounter();
+            WatchShow();
+        }
+        control.TakeKeys();
+        if (control.Jumped(time.songFrame, time.step))
+            timeline.Replay(songMap, kvShowReplayFps, time.songFrame * kvShowReplayFps / XmRate);
+        info.Show(control.InfoShown(), time.position, XmGetPlayingRow(), time.songFrame, time.step, control.Paused(),
+                  control.Looping());
+    }
+    timeline.Advance(time.position, control.Paused() ? 0.0f : time.step);
     kvCurrentGfx->RenderScene(scene, nullptr);
     source->FrameHandedOver();
     ++frame;
     if (capture)
         capture->ShowProgress(frame, false);
+    return true;
+}
+
+void kvDemo::WatchShow()
+{
+    if (const unsigned changed = watch.Poll())
+        Reload(changed);
+}
+
+void kvDemo::Reload(unsigned changed)
+{
+    kvShowData next = show;
+    kvShowBlock* blocks[3] = {&next.container, &next.overlay, &next.song};
+    std::string error;
+    for (int i = 0; i < 3; ++i)
+        if ((changed & (1u << i)) && !kvReadShowBlock(*blocks[i], error)) {
+            std::fprintf(stderr, "%s: reload: %s; the show goes on as it was\n", options.program, error.c_str());
+            return;
+        }
+    const int64_t heard = XmGetPlayingFrame();
+    if ((changed & (kvShowContainerBit | kvShowOverlayBit)) && !ReplaceScene(next))
+        return;
+    if ((changed & kvShowSongBit) && !ReplaceSong(next, heard))
+        next.song = show.song;
+    show = std::move(next);
+    XmInstallMemoryStream(show.song.bytes.data(), int32_t(show.song.bytes.size()));
+    timeline.Replay(songMap, kvShowReplayFps, heard * kvShowReplayFps / XmRate);
+    std::fprintf(stderr, "%s: reloaded the show at %.1f s of the song\n", options.program, double(heard) / XmRate);
+}
+
+bool kvDemo::ReplaceScene(const kvShowData& next)
+{
+    kvcScene* fresh = kvLoadShowScene(next.container);
+    if (!fresh) {
+        std::fprintf(stderr, "%s: reload: %s is not a scene container with a clock; the show goes on as it was\n",
+                     options.program, next.container.path.c_str());
+        return false;
+    }
+    fresh->ambient = {1, 1, 1, 1};
+    // Device objects are made and released only while the render side is idle.
+    kvCurrentGfx->WaitIdle();
+    const kvShowInfo previousInfo = info;
+    info.Attach(fresh);
+    if ((!next.overlay.bytes.empty() && kvAddOverlay(fresh, next.overlay) != 0) ||
+        CreateDeviceObjectsLocked(fresh, nullptr) != 0) {
+        ReleaseDeviceObjectsLocked(fresh, 1);
+        kvReleaseRef(fresh);
+        info = previousInfo;
+        std::fprintf(stderr, "%s: reload: the scene of %s cannot be prepared; the show goes on as it was\n",
+                     options.program, next.container.path.c_str());
+        return false;
+    }
+    if (HasSong())
+        fresh->clocks[0]->afterMode = kvClockHold;
+    timeline.Detach();
+    ReleaseDeviceObjectsLocked(scene, 1);
+    kvReleaseRef(scene);
+    scene = fresh;
+    timeline.Attach(scene, AspectRatio());
+    return true;
+}
+
+bool kvDemo::ReplaceSong(const kvShowData& next, int64_t songFrame)
+{
+    XmInstallMemoryStream(next.song.bytes.data(), int32_t(next.song.bytes.size()));
+    XmSong* fresh = XmLoad();
+    if (!fresh) {
+        std::fprintf(stderr, "%s: reload: %s is not a module the player can play; the song goes on as it was\n",
+                     options.program, next.song.path.c_str());
+        return false;
+    }
+    XmSetReplayRules(fresh, XmChooseReplayRules(options.songPath == nullptr, false));
+    XmFree(XmCurrentSong);
+    XmCurrentSong = fresh;
+    songMap.Build(songFrame);
+    control.Start(fresh->songLength, -1, -1);
+    XmSetLoop(-1, 0);
+    XmStart(songFrame);
+    XmSetPaused(control.Paused());
     return true;
 }
 
@@ -217,7 +354,9 @@ void kvDemo::ShutDown()
     if (kvCurrentGfx)
         kvCurrentGfx->WaitIdle();
     XmFree(XmCurrentSong);
+    XmSetLoop(-1, 0);
     timeline.Detach();
+    info.Detach();
     if (scene)
         ReleaseDeviceObjectsLocked(scene, 1);
     kvReleaseRef(scene);

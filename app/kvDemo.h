@@ -7,7 +7,11 @@
 
 #include "kvDemoOptions.h"
 #include "kvDisplayChoice.h"
+#include "kvShowControl.h"
 #include "kvShowData.h"
+#include "kvShowInfo.h"
+#include "kvShowWatch.h"
+#include "kvSongMap.h"
 #include "kvTimeline.h"
 
 #include <cstdint>
@@ -39,6 +43,11 @@ public:
     // Releases everything in the reverse order of SetUp; the registry goes last.
     void ShutDown();
 
+    // --watch: reloads the blocks whose files changed (and have settled) since the last
+    // call, keeping the song's time. A block that does not read or load leaves the show as
+    // it was, after a line on stderr saying why. Step calls it twice a second.
+    void WatchShow();
+
     kvcScene* Scene() const { return scene; }
     kvTimeline& Timeline() { return timeline; }
 
@@ -53,6 +62,11 @@ private:
     bool HasSong() const;
     // Frames of one pass of the scene's first clock at the capture's rate.
     int32_t ClockPassFrames() const;
+    int ChooseStart();
+    void Reload(unsigned changed);
+    bool ReplaceScene(const kvShowData& next);
+    bool ReplaceSong(const kvShowData& next, int64_t songFrame);
+    float AspectRatio() const;
     // Says text ("D3D error", "Scene error") and, on its second line, the cause when there is
     // one: on stderr, and in a message box where somebody is there to read it.
     void ShowError(const char* text, const std::string& cause = std::string()) const;
@@ -62,6 +76,13 @@ private:
     std::vector<uint8_t> silence; // the song of a show without one
     kvcScene* scene = nullptr; // counted
     kvTimeline timeline;
+    kvSongMap songMap;         // the song's positions, for the timeline after a seek and a capture's part
+    kvShowControl control;     // the keys, while the show plays
+    kvShowInfo info;           // the on-screen line, while the show plays
+    int64_t startFrame = 0;    // the song frame the show (or the capture's part) starts at
+    int32_t firstFrame = 0;    // a capture's part: its first frame in the whole capture
+    kvShowWatch watch;         // --watch
+    int64_t watchCounter = 0;  // when the files were last looked at (platform counter)
     std::unique_ptr<kvFrameSource> source;
     std::unique_ptr<kvCapture> capture; // while capturing
     int32_t frame = 0;         // frames handed over by Step

@@ -4,6 +4,15 @@
 
 #include <cstdint>
 
+// A moment of the song: a song position and row, or a time from the song's start.
+struct kvSongPoint {
+    int32_t position = -1; // -1: given in seconds (or not at all)
+    int32_t row = 0;
+    double seconds = -1;   // -1 with no position: not given
+
+    bool Given() const { return position >= 0 || seconds >= 0; }
+};
+
 struct kvDemoOptions {
     const char* program = "glimmerdrop"; // the name that begins error lines
     int32_t frames = -1;      // frames to run, or -1 to run until Escape (or the capture's end)
@@ -26,4 +35,9 @@ struct kvDemoOptions {
     const char* songPath = nullptr;    // the XM module that drives it (none: the clock drives it)
     const char* overlayPath = nullptr; // an image laid over the whole picture
     bool dialog = false;      // ask for the mode and the sound in the setup dialog (where a display exists)
+    kvSongPoint start;        // --start: where the show starts (default: the song's start)
+    kvSongPoint from;         // --from: where a capture's part starts
+    int32_t loopFirst = -1;   // --loop A-B: song positions A to B play as a loop (-1: none)
+    int32_t loopLast = -1;
+    bool watch = false;       // reload the show when its files change
 };

@@ -3,6 +3,7 @@
 #include "kvClassTable.h"
 #include "kvDesktop.h"
 #include "kvInterrupt.h"
+#include "kvSongMap.h"
 #include "kvWaveOut.h"
 #include "kvcBaseTimer.h"
 
@@ -37,11 +38,14 @@ bool kvRealTimeSource::NextFrame(kvFrameTime& time)
     leftStart = leftStart || position != 0;
     timer->Tick();
     seconds += timer->delta;
-    time = {timer->delta, position};
+    time = {timer->delta, position, XmGetPlayingFrame()};
     return true;
 }
 
-kvCaptureSource::kvCaptureSource(int32_t fps, int32_t frameLimit) : fps(fps), frameLimit(frameLimit) {}
+kvCaptureSource::kvCaptureSource(int32_t fps, int32_t frameLimit, int64_t firstFrame, const kvSongMap* map)
+    : fps(fps), frameLimit(frameLimit), firstFrame(firstFrame), map(map)
+{
+}
 
 int64_t kvCaptureSource::SamplesBefore(int64_t n) const
 {
@@ -56,17 +60,19 @@ bool kvCaptureSource::NextFrame(kvFrameTime& time)
     // written has failed it, so drawing on would be wasted.
     if (kvInterrupted() || *kvWaveOutCaptureError())
         return false;
-    const int position = XmGetPlayingPosition();
+    const int64_t shown = firstFrame + frame;
+    const int position = map ? map->PositionAt(SamplesBefore(shown)) : XmGetPlayingPosition();
     if (frameLimit < 0 && leftStart && position == 0)
         return false;
     leftStart = leftStart || position != 0;
-    time = {frame == 0 ? 0.0f : 1.0f / float(fps), position};
+    time = {shown == 0 ? 0.0f : 1.0f / float(fps), position, SamplesBefore(shown)};
     return true;
 }
 
 void kvCaptureSource::FrameHandedOver()
 {
-    XmCaptureAdvance(uint32_t(SamplesBefore(frame + 1) - SamplesBefore(frame)));
+    const int64_t shown = firstFrame + frame;
+    XmCaptureAdvance(uint32_t(SamplesBefore(shown + 1) - SamplesBefore(shown)));
     ++frame;
 }
 

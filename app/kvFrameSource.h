@@ -7,10 +7,12 @@
 #include <cstdint>
 
 class kvcBaseTimer;
+class kvSongMap;
 
 struct kvFrameTime {
     float step;    // seconds since the previous frame (0 for the first)
     int position;  // the song position heard at this frame
+    int64_t songFrame = 0; // the song's sample frame heard at this frame
 };
 
 class kvFrameSource {
@@ -51,9 +53,14 @@ private:
 // `frameLimit` frames or, with no limit, before the first frame at which the song is back
 // at position 0 (one pass of the song); and early, after the frames so far, on Ctrl-C
 // (kvInterrupted) or once the capture's sound file has failed.
+//
+// A part of a capture starts at frame `firstFrame` of the whole one (the song started
+// there, XmStart(SamplesBefore(firstFrame))), and its positions come from `map`: the
+// ring of a part is cut into blocks elsewhere in the song than the whole one's, so what it
+// hears could change a block earlier or later.
 class kvCaptureSource final : public kvFrameSource {
 public:
-    kvCaptureSource(int32_t fps, int32_t frameLimit);
+    kvCaptureSource(int32_t fps, int32_t frameLimit, int64_t firstFrame = 0, const kvSongMap* map = nullptr);
     void Start() override {}
     bool NextFrame(kvFrameTime& time) override;
     void FrameHandedOver() override;
@@ -65,6 +72,8 @@ public:
 private:
     int32_t fps;
     int32_t frameLimit; // -1: one pass of the song
+    int64_t firstFrame;
+    const kvSongMap* map; // not owned; null for a whole capture
     int32_t frame = 0;  // frames handed over so far
     bool leftStart = false; // the song has been at a position other than 0
 };

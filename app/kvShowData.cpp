@@ -1,5 +1,7 @@
 #include "kvShowData.h"
 
+#include "kvGltfDocument.h"
+
 extern const unsigned char kvShowContainer[];
 extern const uint32_t kvShowContainer_size;
 extern const unsigned char kvOverlayImage[];
@@ -9,16 +11,31 @@ extern const uint32_t kvSongModule_size;
 
 namespace {
 
-kvShowBlock Block(const unsigned char* bytes, uint32_t size, const char* name)
+kvShowBlock Block(const unsigned char* bytes, uint32_t size, const char* name, const char* path)
 {
-    return {std::vector<uint8_t>(bytes, bytes + size), name};
+    return {std::vector<uint8_t>(bytes, bytes + size), name, path};
 }
 
 } // namespace
 
 kvShowData kvEmbeddedShowData()
 {
-    return {Block(kvShowContainer, kvShowContainer_size, "show.kv"),
-            Block(kvOverlayImage, kvOverlayImage_size, "overlay.dds"),
-            Block(kvSongModule, kvSongModule_size, "song.xm")};
+    return {Block(kvShowContainer, kvShowContainer_size, "show.kv", KV_BUILT_CONTAINER),
+            Block(kvOverlayImage, kvOverlayImage_size, "overlay.dds", KV_BUILT_OVERLAY),
+            Block(kvSongModule, kvSongModule_size, "song.xm", KV_BUILT_SONG)};
+}
+
+bool kvReadShowBlock(kvShowBlock& block, std::string& error)
+{
+    kvFileBytes bytes;
+    if (!kvReadWholeFile(block.path, bytes)) {
+        error = "cannot read " + block.path;
+        return false;
+    }
+    if (bytes.empty()) {
+        error = block.path + " is empty";
+        return false;
+    }
+    block.bytes = std::move(bytes);
+    return true;
 }

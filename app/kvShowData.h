@@ -11,6 +11,7 @@
 struct kvShowBlock {
     std::vector<uint8_t> bytes;
     std::string name;
+    std::string path; // the file the bytes are read from again on a reload; "" for none
 };
 
 struct kvShowData {
@@ -19,5 +20,10 @@ struct kvShowData {
     kvShowBlock song;      // an XM module; the song position drives the timeline
 };
 
-// The show built into the program.
+// The show built into the program. Its blocks' paths name the files the build made them
+// from, so that --watch reloads a show rebuilt in the same build tree.
 kvShowData kvEmbeddedShowData();
+
+// Reads the block's file (its path) into its bytes. False, with the bytes unchanged and
+// why in `error`, when the file cannot be read or is empty.
+bool kvReadShowBlock(kvShowBlock& block, std::string& error);

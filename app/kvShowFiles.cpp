@@ -14,18 +14,12 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The block keeps its path, so that --watch reads it again when it changes.
 bool ReadBlock(const char* path, kvShowBlock& block, std::string& error)
 {
     block.name = BaseName(path);
-    if (!kvReadWholeFile(path, block.bytes)) {
-        error = std::string("cannot read ") + path;
-        return false;
-    }
-    if (block.bytes.empty()) {
-        error = std::string(path) + " is empty";
-        return false;
-    }
-    return true;
+    block.path = path;
+    return kvReadShowBlock(block, error);
 }
 
 bool ImportScene(const kvDemoOptions& options, kvShowBlock& container, std::string& error)

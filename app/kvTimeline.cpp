@@ -1,10 +1,13 @@
 #include "kvTimeline.h"
 
+#include "kvSongMap.h"
 #include "kvClassIds.h"
 #include "kvcCamera.h"
 #include "kvcClock.h"
 #include "kvcFrameText.h"
 #include "kvcScene.h"
+
+#include "XmReplayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +88,20 @@ void kvTimeline::FadeTexts(float level)
 
 void kvTimeline::Advance(int position, float timeStep)
 {
+    Step(position, timeStep);
+    scene->UpdateTransforms();
+}
+
+void kvTimeline::Replay(const kvSongMap& map, int32_t fps, int64_t frames)
+{
+    Restart();
+    previousPosition = 0;
+    for (int64_t k = 0; k < frames; ++k)
+        Step(map.PositionAt(k * XmRate / fps), k == 0 ? 0.0f : 1.0f / float(fps));
+}
+
+void kvTimeline::Step(int position, float timeStep)
+{
     // The song jumped (it restarts at its end): the animation starts over with it.
     if (std::fabs(float(previousPosition) - float(position)) > 1)
         Restart();
@@ -100,5 +117,4 @@ void kvTimeline::Advance(int position, float timeStep)
     if (active)
         scene->cameras.Append(active);
     scene->AdvanceClocks(timeStep);
-    scene->UpdateTransforms();
 }

@@ -10,6 +10,7 @@
 class kvcCamera;
 class kvcFrameText;
 class kvcScene;
+class kvSongMap;
 
 // The song position at which the show fades out, and the frame of the first clock from
 // which the second camera takes over.
@@ -27,6 +28,12 @@ public:
     // the fade at the last position, the camera by the clock's frame, then the clocks and
     // transforms.
     void Advance(int position, float timeStep);
+    // Puts the timeline where a run from the song's start at a fixed fps would have it
+    // before its frame `frames` (a capture's frames, or 60 a second for the show after a
+    // seek): each earlier frame's pass with the position the map gives for its time,
+    // without the transforms, which the next Advance brings up to date. So the cuts, the
+    // camera and the fade are those a play-through reaches, to the bit.
+    void Replay(const kvSongMap& map, int32_t fps, int64_t frames);
 
 private:
     void Restart();
@@ -39,6 +46,8 @@ private:
         uint32_t colour;     // as the show stores it, at full light
     };
     std::vector<kvTextColour> texts;
+    // Advance without the transforms.
+    void Step(int position, float timeStep);
 
     kvcScene* scene = nullptr;    // not counted
     kvcCamera* camera1 = nullptr; // plain pointers into the scene

@@ -1,11 +1,12 @@
 // The player's speed: seconds of audio rendered per second of CPU for 4, 12 and 32
 // sounding voices (XmRenderBlock, the output thread's work), the allocations made while
-// rendering, and the output thread's share of one processor while a song plays in real
-// time.
+// rendering, the output thread's share of one processor while a song plays in real
+// time, and the time a seek to the last row of a ten-minute module takes.
 #include "../tests/music/XmWriter.h"
 
 #include <XmMixer.h>
 #include <XmOutput.h>
+#include <XmSeek.h>
 
 #include <kvPlatform.h>
 #include <kvWaveOut.h>
@@ -43,10 +44,11 @@ namespace {
 // `channels` channels, each sounding its own note of a looped 16-bit wave from the first
 // row on, with vibrato, volume slides and retriggers on later rows (so that ramps,
 // partner voices and pitch updates are part of the cost).
-std::vector<uint8_t> XmBenchSong(int channels)
+std::vector<uint8_t> XmBenchSong(int channels, int positions = 1)
 {
     XmTestModule m;
     m.channels = channels;
+    m.orders.assign(size_t(positions), 0);
     m.speed = 6;
     m.bpm = 140;
     m.patterns.emplace_back(64, channels);
@@ -98,6 +100,28 @@ void XmRenderSpeed(benchmark::State& state)
     state.counters["allocations"] = double(allocations);
 }
 BENCHMARK(XmRenderSpeed)->Arg(4)->Arg(12)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// A seek to the last row of a module of 89 positions of its 6.8 s pattern (ten minutes) with
+// `channels` sounding channels: the whole song is replayed without mixing.
+void XmSeekTime(benchmark::State& state)
+{
+    int channels = int(state.range(0));
+    std::vector<uint8_t> bytes = XmBenchSong(channels, 89);
+    XmInstallMemoryStream(bytes.data(), int32_t(bytes.size()));
+    XmCurrentSong = XmLoad();
+    XmStartRender();
+    long allocations = 0;
+    int64_t frame = 0;
+    for (auto _ : state) {
+        long allocationsBefore = XmAllocations.load();
+        frame = XmSeekRow(XmCurrentSong, 88, 63);
+        allocations += XmAllocations.load() - allocationsBefore;
+    }
+    state.counters["song_minutes"] = double(frame) / XmRate / 60;
+    state.counters["allocations"] = double(allocations);
+    XmFree(XmCurrentSong);
+}
+BENCHMARK(XmSeekTime)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 
 double XmProcessCpuSeconds()
 {

@@ -3,6 +3,7 @@
 #include "XmMixer.h"
 
 #include "XmOutput.h"
+#include "XmSeek.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,6 +154,9 @@ int64_t XmFramesToBoundary(const XmVoice& voice, int32_t frames)
     return int64_t((uint64_t(distance) + step - 1) / step);
 }
 
+// An applied volume (x 256) in the units of the ramp volumes (1/255).
+constexpr float XmRampUnit = 1.0f / (255.0f * 256.0f);
+
 inline void XmSetUpRamp(XmVoice& voice)
 {
     bool onReferences = voice.leftTarget == voice.rampLeftReference && voice.rightTarget == voice.rampRightReference;
@@ -170,6 +174,8 @@ inline void XmSetUpRamp(XmVoice& voice)
     voice.rampLeftStep = left ? (float(voice.leftTarget) - float(voice.currentLeft) / 256.0f) * perFrame : 0.0f;
     voice.rampRightStep = right ? (float(voice.rightTarget) - float(voice.currentRight) / 256.0f) * perFrame : 0.0f;
     voice.rampFramesLeft = left || right ? XmRampLength : 0;
+    voice.rampLeft = float(voice.currentLeft) * XmRampUnit;
+    voice.rampRight = float(voice.currentRight) * XmRampUnit;
 }
 
 // The interpolation weight of a position's fraction, to 24 bits (what a float holds).
@@ -395,15 +401,31 @@ void XmCrossBoundary(XmVoice& voice)
     }
 }
 
+// The volumes of a ramp after `frames` frames: the chain of additions XmMixRamp makes.
+void XmRampVolumes(float& left, float& right, float leftStep, float rightStep, int32_t frames)
+{
+    for (int32_t f = 0; f < frames; ++f) {
+        left += leftStep;
+        right += rightStep;
+    }
+}
+
 // One pass of a running ramp: the applied volumes move by the ramp steps, and the ramp's
-// end lands exactly on the targets.
+// end lands exactly on the targets. Without `Audible` only the voice moves.
+template <bool Audible>
 void XmMixRampPass(XmVoice& voice, const int16_t* data, int64_t step, float* out, int32_t frames)
 {
-    constexpr float unit = 1.0f / (255.0f * 256.0f);
-    float left = float(voice.currentLeft) * unit;
-    float right = float(voice.currentRight) * unit;
-    voice.position =
-        XmMixRamp(data, voice.position, step, left, right, voice.rampLeftStep, voice.rampRightStep, out, frames);
+    float left = voice.rampLeft;
+    float right = voice.rampRight;
+    if constexpr (Audible) {
+        voice.position =
+            XmMixRamp(data, voice.position, step, left, right, voice.rampLeftStep, voice.rampRightStep, out, frames);
+    } else {
+        voice.position += step * frames;
+        XmRampVolumes(left, right, voice.rampLeftStep, voice.rampRightStep, frames);
+    }
+    voice.rampLeft = left;
+    voice.rampRight = right;
     voice.currentLeft = int32_t(std::lround(left * 255.0f * 256.0f));
     voice.currentRight = int32_t(std::lround(right * 255.0f * 256.0f));
     voice.rampFramesLeft -= frames;
@@ -418,7 +440,9 @@ void XmMixRampPass(XmVoice& voice, const int16_t* data, int64_t step, float* out
 // loop or a sample without loop only moves: where the passes would leave it after `frames`
 // frames follows from one multiplication, instead of a pass for every turn of the loop.
 // False, with nothing changed but what the first pass would change too, when the voice is
-// not such a voice.
+// not such a voice. Without `Audible` (nothing is mixed) every such voice outside a ramp
+// counts as silent.
+template <bool Audible>
 bool XmSkipSilent(XmVoice& voice, int32_t frames)
 {
     const XmSample* sample = voice.sample;
@@ -430,7 +454,7 @@ bool XmSkipSilent(XmVoice& voice, int32_t frames)
     if (voice.position >= loopEnd) // on or beyond the boundary: the passes know what to do
         return false;
     XmSetUpRamp(voice); // as the first pass does, and nothing more when it is repeated
-    if (voice.rampFramesLeft > 0 || voice.leftTarget != 0 || voice.rightTarget != 0)
+    if (voice.rampFramesLeft > 0 || (Audible && (voice.leftTarget != 0 || voice.rightTarget != 0)))
         return false;
     int64_t position = voice.position + int64_t(voice.step) * frames;
     if (position < loopEnd) {
@@ -444,10 +468,12 @@ bool XmSkipSilent(XmVoice& voice, int32_t frames)
     return true;
 }
 
-// Mixes one voice in passes that end at its boundaries and at the end of its ramps.
+// Mixes one voice in passes that end at its boundaries and at the end of its ramps; without
+// `Audible` the passes only move the voice, exactly as mixing would.
+template <bool Audible>
 void XmMixVoice(XmVoice& voice, int32_t frameCount, float* destination)
 {
-    if (XmSkipSilent(voice, frameCount))
+    if (XmSkipSilent<Audible>(voice, frameCount))
         return;
     int32_t done = 0;
     while (done < frameCount && voice.sample) {
@@ -461,15 +487,15 @@ void XmMixVoice(XmVoice& voice, int32_t frameCount, float* destination)
             int64_t step = int64_t(voice.step);
             if (voice.direction == XmBackward)
                 step = -step;
-            float* out = destination + 2 * done;
+            float* out = Audible ? destination + 2 * done : nullptr;
             const int16_t* data = voice.sample->data;
             if (voice.rampFramesLeft > 0) {
                 if (voice.rampFramesLeft < frames) {
                     frames = voice.rampFramesLeft;
                     reachesBoundary = false; // the next pass recomputes the boundary
                 }
-                XmMixRampPass(voice, data, step, out, frames);
-            } else if (voice.leftTarget == 0 && voice.rightTarget == 0) {
+                XmMixRampPass<Audible>(voice, data, step, out, frames);
+            } else if (!Audible || (voice.leftTarget == 0 && voice.rightTarget == 0)) {
                 // Silent (a faded note on a partner voice, or volume 0): only the position
                 // moves, exactly as mixing would move it.
                 voice.position += step * frames;
@@ -492,7 +518,16 @@ void XmMixVoices(int32_t frameCount, float* destination)
         return;
     for (XmVoice& voice : XmVoices)
         if (voice.sample)
-            XmMixVoice(voice, frameCount, destination);
+            XmMixVoice<true>(voice, frameCount, destination);
+}
+
+void XmAdvanceVoices(int32_t frameCount)
+{
+    if (frameCount <= 0)
+        return;
+    for (XmVoice& voice : XmVoices)
+        if (voice.sample)
+            XmMixVoice<false>(voice, frameCount, nullptr);
 }
 
 // A value clips when it does not round into the 16-bit range.
@@ -579,19 +614,26 @@ void XmRenderBlock()
     int32_t blockFrames = XmBlockFrames;
     float* mix = XmMixBuffer + size_t(block) * blockFrames * 2;
     std::memset(mix, 0, size_t(blockFrames) * 2 * sizeof(float));
+    XmBlockStartFrames[block] = song->songFrame;
     int32_t left = song->samplesLeftInTick;
-    int32_t done = 0;
+    int32_t done = XmRenderPaused ? blockFrames : 0;
+    if (XmRenderPaused)
+        XmCrossfade(mix, blockFrames);
     const float secondsPerFrame = 1.0f / float(XmRate);
     while (done < blockFrames) {
         if (left <= 0) {
+            if (song->tick == 0)
+                XmKeepInLoop(song);
             song->tickHandler(song);
             left = std::max(song->tickLength, 1);
         }
         int32_t chunk = std::min(left, blockFrames - done);
         XmMixVoices(chunk, mix + 2 * done);
+        XmCrossfade(mix + 2 * done, chunk);
         // Unsigned: the count wraps after 49 days instead of overflowing.
         song->elapsedMilliseconds =
             int32_t(uint32_t(song->elapsedMilliseconds) + uint32_t(float(chunk) * secondsPerFrame * 1000.0f));
+        song->songFrame += chunk;
         done += chunk;
         left -= chunk;
     }
@@ -608,5 +650,7 @@ void XmRenderBlock()
     int32_t next = block + 1 < XmBlockCount ? block + 1 : 0;
     XmNextBlock.store(next, std::memory_order_release);
     XmHeardPosition.store(XmBlockInfos[next].position, std::memory_order_relaxed);
+    XmHeardRow.store(XmBlockInfos[next].row, std::memory_order_relaxed);
+    XmHeardFrame.store(XmBlockStartFrames[next], std::memory_order_relaxed);
     XmBlocksRendered.fetch_add(1, std::memory_order_relaxed);
 }

@@ -23,6 +23,9 @@ struct XmVoice {
     int32_t rampLeftReference, rampRightReference;
     int32_t currentLeft, currentRight;  // applied volume x 256
     float rampLeftStep, rampRightStep;  // per frame, in units of 1/255
+    // The applied volumes during a ramp, in units of 1/255, carried from pass to pass
+    // unrounded: where a block or a seek splits a ramp then changes no sample.
+    float rampLeft, rampRight;
     int32_t rampFramesLeft;
 };
 
@@ -52,6 +55,9 @@ extern XmLimiterState XmLimiter;
 
 void XmUpdateVoice(XmChannel* channel, XmSample* sample, XmSong* song);
 void XmMixVoices(int32_t frameCount, float* destination);
+// Moves every voice exactly as XmMixVoices would (positions, loops, ramps), without
+// mixing: the silent play of a seek.
+void XmAdvanceVoices(int32_t frameCount);
 // Returns the number of values that did not fit the 16-bit range and were clamped.
 int32_t XmConvertBlock(int32_t frameCount, const float* source, int16_t* destination);
 // Scales a block of the mix to XmTrackerLevel and limits its peaks.

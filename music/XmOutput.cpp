@@ -6,6 +6,7 @@
 #include "XmOutput.h"
 
 #include "XmMixer.h"
+#include "XmSeek.h"
 
 #include <kvPlatform.h>
 #include <kvWaveOut.h>
@@ -23,6 +24,9 @@ float* XmMixBuffer;
 XmBlockInfo* XmBlockInfos;
 std::atomic<int32_t> XmNextBlock;
 std::atomic<uint8_t> XmHeardPosition;
+std::atomic<uint8_t> XmHeardRow;
+std::atomic<int64_t> XmHeardFrame;
+int64_t XmBlockStartFrames[XmBlockCount];
 std::atomic<uint32_t> XmBlocksRendered;
 std::atomic<uint32_t> XmClippedSamples;
 std::atomic<int32_t> XmMute;
@@ -41,6 +45,13 @@ std::atomic<uint32_t> XmMuteToggles;
 // The device position (raw, 32 bits) up to which the output thread has rendered.
 std::atomic<uint32_t> XmRenderedUpTo;
 void* XmMixAllocation;
+
+// A seek asked for by the main thread, last one wins: the kind in the top byte, then a
+// frame (XmSeekToFrame) or position * 256 + row (XmSeekToRow).
+enum XmSeekKind : uint64_t { XmSeekNone = 0, XmSeekToRow = 1, XmSeekToFrame = 2 };
+constexpr int XmSeekKindShift = 56;
+std::atomic<uint64_t> XmSeekRequest;
+std::atomic<bool> XmPauseWanted;
 
 uint32_t XmRingBytes()
 {
@@ -78,7 +89,7 @@ void XmApplyMuteRequests()
 
 // The part of a start that needs no device: lengths, voices, replay state, block records
 // and buffers.
-bool XmSetUpPlayback()
+bool XmSetUpPlayback(int64_t startFrame)
 {
     XmBlockFrames = ((XmRate * 20) / 1000 + 3) & ~3;
     XmRingFrames = XmBlockCount * XmBlockFrames;
@@ -98,6 +109,13 @@ bool XmSetUpPlayback()
     XmBlocksLate.store(0, std::memory_order_relaxed);
     XmMuteRequests.store(0, std::memory_order_relaxed);
     XmMuteToggles.store(0, std::memory_order_relaxed);
+    XmSeekRequest.store(XmSeekNone, std::memory_order_relaxed);
+    XmPauseWanted.store(false, std::memory_order_relaxed);
+    XmSeekReset();
+    if (startFrame > 0)
+        XmSeekFrame(XmCurrentSong, startFrame);
+    XmHeardFrame.store(XmCurrentSong->songFrame, std::memory_order_relaxed);
+    XmHeardRow.store(0, std::memory_order_relaxed);
     return XmBlockInfos && XmOutputRing && XmShadowRing && XmMixAllocation;
 }
 
@@ -170,18 +188,76 @@ struct XmLateness {
     }
 };
 
+// Carries out the seek, pause and loop asked for since the last poll: the song goes where
+// it is asked to (for a pause or a loop: back to a moment a few blocks ahead of the cursor,
+// which the rendering had long passed), then every block from there to the cursor is
+// rendered anew. Output thread, caught up with the cursor.
+struct XmPlayRequests {
+    int32_t loopRange = -1; // as last carried out
+
+    void Apply(XmPlayClock& clock)
+    {
+        uint64_t seek = XmSeekRequest.exchange(XmSeekNone, std::memory_order_acquire);
+        bool pause = XmPauseWanted.load(std::memory_order_relaxed);
+        int32_t loop = XmLoopRange.load(std::memory_order_relaxed);
+        if (seek == XmSeekNone && pause == XmRenderPaused && loop == loopRange)
+            return;
+        loopRange = loop;
+        XmSong* song = XmPlayingSong;
+        uint64_t payload = seek & ((uint64_t(1) << XmSeekKindShift) - 1);
+        int32_t first;
+        if (seek == XmSeekNone) {
+            // Far enough ahead that the cursor cannot reach it while the song is found
+            // again (a seek takes up to some tens of milliseconds, a block lasts 20).
+            first = (XmCursorBlock(clock.Read()) + 4) % XmBlockCount;
+            XmSeekFrame(song, XmBlockStartFrames[first]);
+        } else {
+            if (seek >> XmSeekKindShift == XmSeekToRow) {
+                int64_t before = song->songFrame;
+                if (XmSeekRow(song, int32_t(payload >> 8), int32_t(payload & 0xFF)) < 0) {
+                    XmSeekFrame(song, before); // a row the song never plays: nothing changes
+                    return;
+                }
+            } else {
+                XmSeekFrame(song, int64_t(payload));
+            }
+            first = (XmCursorBlock(clock.Read()) + 2) % XmBlockCount;
+        }
+        XmRenderPaused = pause;
+        XmRenderFrom(first, XmCursorBlock(clock.Read()));
+    }
+
+    // Renders the blocks from `first` up to the cursor's, the first crossfading from what
+    // it held.
+    static void XmRenderFrom(int32_t first, int32_t cursor)
+    {
+        const int16_t* ring = XmMute.load(std::memory_order_relaxed) ? XmShadowRing : XmOutputRing;
+        const int16_t* held = ring + size_t(first) * XmBlockFrames * 2;
+        float old[2 * XmRampLength];
+        for (int i = 0; i < 2 * XmRampLength; ++i)
+            old[i] = float(held[i]);
+        XmBeginCrossfade(old);
+        XmNextBlock.store(first, std::memory_order_relaxed);
+        do {
+            XmBusy.store(true);
+            XmRenderBlock();
+            XmBusy.store(false);
+        } while (XmNextBlock.load(std::memory_order_relaxed) != cursor && !XmStopRequest.load());
+    }
+};
+
 } // namespace
 
-bool XmStartRender()
+bool XmStartRender(int64_t startFrame)
 {
-    return XmCanStart() && XmSetUpPlayback();
+    return XmCanStart() && XmSetUpPlayback(startFrame);
 }
 
-bool XmStart()
+bool XmStart(int64_t startFrame)
 {
     if (!XmCanStart())
         return false;
-    if (!XmSetUpPlayback())
+    if (!XmSetUpPlayback(startFrame))
         return false;
     XmDevice = kvWaveOutOpen(XmRate);
     if (!XmDevice)
@@ -207,6 +283,7 @@ void XmOutputThread(void*)
     XmPlayClock clock{kvWaveOutPosition(XmDevice), 0};
     clock.played = clock.last;
     XmLateness lateness;
+    XmPlayRequests requests;
     while (!XmStopRequest.load(std::memory_order_acquire)) {
         XmApplyMuteRequests();
         int32_t cursor = XmCursorBlock(clock.Read());
@@ -219,6 +296,7 @@ void XmOutputThread(void*)
             XmBusy.store(false);
             lateness.Rendered(block, clock.Read());
         }
+        requests.Apply(clock);
         XmRenderedUpTo.store(polled, std::memory_order_release);
         kvPlatformSleep(5);
     }
@@ -273,6 +351,37 @@ uint8_t XmGetPlayingPosition()
     if (!XmCurrentSong || !XmBlockInfos)
         return 0;
     return XmHeardPosition.load(std::memory_order_relaxed);
+}
+
+uint8_t XmGetPlayingRow()
+{
+    if (!XmCurrentSong || !XmBlockInfos)
+        return 0;
+    return XmHeardRow.load(std::memory_order_relaxed);
+}
+
+int64_t XmGetPlayingFrame()
+{
+    if (!XmCurrentSong || !XmBlockInfos)
+        return 0;
+    return XmHeardFrame.load(std::memory_order_relaxed);
+}
+
+void XmSeekPlaying(int32_t position, int32_t row)
+{
+    uint64_t target = uint64_t(std::clamp(position, 0, 255)) << 8 | uint64_t(std::clamp(row, 0, 255));
+    XmSeekRequest.store(uint64_t(XmSeekToRow) << XmSeekKindShift | target, std::memory_order_release);
+}
+
+void XmSeekPlayingFrame(int64_t frame)
+{
+    uint64_t target = uint64_t(std::clamp<int64_t>(frame, 0, XmSeekLimitFrames));
+    XmSeekRequest.store(uint64_t(XmSeekToFrame) << XmSeekKindShift | target, std::memory_order_release);
+}
+
+void XmSetPaused(bool paused)
+{
+    XmPauseWanted.store(paused, std::memory_order_relaxed);
 }
 
 XmOutputStats XmGetOutputStats()

@@ -34,6 +34,10 @@ extern std::atomic<int32_t> XmNextBlock;   // the block rendered next
 // once the output thread has caught up. Published by XmRenderBlock after it has advanced
 // the next block index, so a query never sees a record rewritten for the next lap.
 extern std::atomic<uint8_t> XmHeardPosition;
+// The same block's row and the song frame it starts at (XmSong::songFrame).
+extern std::atomic<uint8_t> XmHeardRow;
+extern std::atomic<int64_t> XmHeardFrame;
+extern int64_t XmBlockStartFrames[XmBlockCount]; // the song frame each block starts at
 extern std::atomic<uint32_t> XmBlocksRendered; // counted by XmRenderBlock
 extern std::atomic<uint32_t> XmClippedSamples; // values clamped to 16 bits, counted by XmRenderBlock
 extern std::atomic<int32_t> XmMute;        // 0 or 1
@@ -41,12 +45,14 @@ extern std::atomic<int32_t> XmMute;        // 0 or 1
 // Starts the current song on the wave-out device: pre-renders the whole ring, starts the
 // device and the output thread. False without a current song, without stream callbacks,
 // or when no device opens (the song state and records then stay set up until XmStop).
-bool XmStart();
+// The ring starts `startFrame` frames into the song, where a play from its start would be
+// then (XmSeekFrame).
+bool XmStart(int64_t startFrame = 0);
 
 // Sets up the current song exactly as XmStart does, without a device or thread: the
 // caller renders block by block with XmRenderBlock and reads the ring itself (the
 // xmrender tool, tests).
-bool XmStartRender();
+bool XmStartRender(int64_t startFrame = 0);
 
 // Stops the thread and the device and frees every playback buffer. Always true.
 bool XmStop();
@@ -59,6 +65,24 @@ void XmSetMute();
 // The song position recorded for the block under the play cursor (being heard now); 0
 // without a current song or before XmStart. Main thread.
 uint8_t XmGetPlayingPosition();
+// The row and the song frame being heard (of the same block). Main thread.
+uint8_t XmGetPlayingRow();
+int64_t XmGetPlayingFrame();
+
+// Requests to the playing song, carried out by the output thread at its next poll (about
+// 5 ms later; nothing happens without a running output thread). It renders the ring anew
+// from two blocks past the one being heard, so the change is heard within about 40 ms,
+// and the first ramp of new sound crossfades from what those blocks held: a jump never
+// clicks for longer than one ramp. A later seek replaces one not yet carried out.
+//
+// Seek to tick 0 of `row` at song `position` (as a play from the start first gets there;
+// a row never reached leaves the song where it is), or to `frame` frames into the song.
+void XmSeekPlaying(int32_t position, int32_t row);
+void XmSeekPlayingFrame(int64_t frame);
+// Pausing renders silence and holds the song (and the position heard) where it is.
+void XmSetPaused(bool paused);
+// XmSetLoop (XmSeek.h) also goes through here: the ring is rendered anew from the moment
+// being heard, so a loop takes hold at once instead of after the two seconds rendered ahead.
 
 // What the output has done since the last start (kept after XmStop until the next one).
 struct XmOutputStats {

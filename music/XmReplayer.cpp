@@ -93,6 +93,7 @@ void XmResetReplay(XmSong* song, XmVoice* voices)
     song->tick = 0;
     song->patternDelayTicks = 0;
     song->elapsedMilliseconds = 0;
+    song->songFrame = 0;
     std::memset(XmChannels, 0, sizeof XmChannels);
     for (int i = 0; i < XmMaxChannels; ++i)
         XmChannels[i].voice = &voices[i];

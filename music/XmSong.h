@@ -119,6 +119,9 @@ struct XmSong {
     int32_t nextRow;
     int32_t nextPosition;
     int32_t elapsedMilliseconds;
+    // Where the song stands in frames of a play from its start (XmRenderBlock, XmSeek):
+    // the frame a seek to this moment names.
+    int64_t songFrame;
     XmTickHandler tickHandler;
     uint32_t replayRules;           // XmReplayRule bits (XmReplayer.h); 0 after XmLoad
 };

@@ -1,5 +1,6 @@
 // The engine's view of the operating system: a high-resolution counter, sleeping,
-// threads and the processor count. Each platform implements this header once.
+// threads, the processor count and a file's change stamp. Each platform implements this
+// header once.
 #pragma once
 
 #include <atomic>
@@ -36,3 +37,7 @@ kvThread* kvThreadStart(kvThreadEntry entry, void* argument, kvThreadPriority pr
 
 // Waits for the thread to end and frees its handle.
 void kvThreadJoin(kvThread* thread);
+
+// A value that changes whenever the file at path is written or replaced (its modification
+// time and size together), or -1 when there is no such file. Any thread.
+int64_t kvFileStamp(const char* path);

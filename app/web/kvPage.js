@@ -1,7 +1,9 @@
 // The page of the web build: the setup (display mode, sound, full screen), the sound
 // device (an AudioWorklet that the program feeds through its shared heap) and the start
 // of the program on the user's click, which browsers require before they play sound. The
-// show runs until Escape. The page's address may carry the program's own options after
+// show runs until Escape; a position bar under it scrubs through the song's positions, and
+// its buttons pause and loop as the keys Space and L do (they send those keys, so the
+// program sees one input path). The page's address may carry the program's own options after
 // '?', as "?--capture=/frame.png&--seconds=20" (the tests use it). A show of the user's own
 // (a .glb scene, imported by the program, or a .kv container) and a song (.xm), chosen or
 // dropped on the page, are written to the program's file system and played in place of
@@ -19,6 +21,11 @@
   const controls = document.getElementById('controls');
   const fileInput = document.getElementById('files');
   const chosenLine = document.getElementById('chosen');
+  const bar = document.getElementById('bar');
+  const positionBar = document.getElementById('position');
+  const where = document.getElementById('where');
+  const pauseButton = document.getElementById('pause');
+  const loopButton = document.getElementById('loop');
   const rate = 44100;
   // The files chosen so far, by kind ("show", "song"): {name, bytes}.
   const chosen = {};
@@ -129,6 +136,41 @@
     return {context, node};
   }
 
+  // The bar follows the position heard, except while the user drags it.
+  let dragging = false;
+  let paused = false, looping = false;
+  function followSong() {
+    if (bar.hidden)
+      return;
+    const length = Module.ccall('kvWebSongLength', 'number', [], []);
+    const position = Module.ccall('kvWebSongPosition', 'number', [], []);
+    const row = Module.ccall('kvWebSongRow', 'number', [], []);
+    positionBar.max = String(Math.max(length - 1, 0));
+    if (!dragging)
+      positionBar.value = String(position);
+    where.textContent = 'position ' + position + ' row ' + row;
+    requestAnimationFrame(followSong);
+  }
+  function sendKey(key) {
+    document.dispatchEvent(new KeyboardEvent('keydown', {key}));
+  }
+  // The buttons never take the focus: Space then stays the program's key.
+  for (const button of [pauseButton, loopButton])
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+  pauseButton.addEventListener('click', () => sendKey(' '));
+  loopButton.addEventListener('click', () => sendKey('l'));
+  document.addEventListener('keydown', (event) => {
+    if (event.key === ' ')
+      pauseButton.textContent = (paused = !paused) ? 'Play' : 'Pause';
+    else if (event.key === 'l' || event.key === 'L')
+      loopButton.textContent = (looping = !looping) ? 'Unloop' : 'Loop';
+  });
+  positionBar.addEventListener('input', () => { dragging = true; });
+  positionBar.addEventListener('change', () => {
+    dragging = false;
+    Module.ccall('kvWebSeek', null, ['number'], [Number(positionBar.value)]);
+  });
+
   const Module = {
     canvas,
     print: (text) => console.log(text),
@@ -156,6 +198,7 @@
         Module.kvAudio.context.close();
       Module.kvAudio = null;
       canvas.hidden = true;
+      bar.hidden = true;
       setup.hidden = false;
       startButton.disabled = modeList.disabled = false;
       say(code === 0 ? 'The show has ended: Start shows it again.'
@@ -186,9 +229,12 @@
     canvas.focus();
     document.title = 'Quorvex Glimmerdrop: running';
     // A show that cannot start (a file refused) ends here, before any frame.
+    bar.hidden = false;
     const code = Module.callMain(options.concat(fileOptions(), addressOptions()));
     if (typeof code === 'number' && code !== 0)
       Module.kvShowEnded(code);
+    else
+      requestAnimationFrame(followSong);
   });
 
   const script = document.createElement('script');

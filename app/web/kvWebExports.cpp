@@ -1,12 +1,13 @@
 // What the page asks of the web program beside its command line: the sizes to offer
-// before the show starts, and how the show is doing (the page's status line and its
-// tests). Main thread, through Module.ccall.
+// before the show starts, how the show is doing (the page's status line, its position bar
+// and its tests), and the position bar's seeks. Main thread, through Module.ccall.
 #include "kvDemo.h"
 #include "kvDxnsDevice.h"
 #include "kvcClock.h"
 #include "kvcScene.h"
 
 #include "XmOutput.h"
+#include "XmSong.h"
 
 #include <emscripten.h>
 
@@ -32,6 +33,23 @@ EMSCRIPTEN_KEEPALIVE int kvWebFrameCount()
 EMSCRIPTEN_KEEPALIVE int kvWebSongPosition()
 {
     return XmGetPlayingPosition();
+}
+
+// The row being heard, and the song's length in positions (0 before the song is loaded).
+EMSCRIPTEN_KEEPALIVE int kvWebSongRow()
+{
+    return XmGetPlayingRow();
+}
+
+EMSCRIPTEN_KEEPALIVE int kvWebSongLength()
+{
+    return XmCurrentSong ? XmCurrentSong->songLength : 0;
+}
+
+// The position bar: plays on from row 0 of the position (the timeline follows the jump).
+EMSCRIPTEN_KEEPALIVE void kvWebSeek(int position)
+{
+    XmSeekPlaying(position, 0);
 }
 
 // The animation frame of the scene last drawn (-1 before the first frame).

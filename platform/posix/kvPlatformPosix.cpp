@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -99,4 +100,13 @@ void kvThreadJoin(kvThread* thread)
         return;
     pthread_join(thread->handle, nullptr);
     delete thread;
+}
+
+int64_t kvFileStamp(const char* path)
+{
+    struct stat status;
+    if (stat(path, &status) != 0)
+        return -1;
+    const int64_t nanoseconds = int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return int64_t((uint64_t(nanoseconds) ^ uint64_t(status.st_size) << 40) & uint64_t(INT64_MAX));
 }

@@ -124,3 +124,13 @@ void kvThreadJoin(kvThread* thread)
     CloseHandle(thread->handle);
     delete thread;
 }
+
+int64_t kvFileStamp(const char* path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return -1;
+    const int64_t written = int64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+    const int64_t size = int64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    return int64_t((uint64_t(written) ^ uint64_t(size) << 40) & uint64_t(INT64_MAX));
+}

@@ -3,17 +3,23 @@
 #include "kvDemo.h"
 
 #include "XmOutput.h"
+#include "XmReplayer.h"
 #include "kvClassTable.h"
+#include "kvDesktop.h"
 #include "kvPlatform.h"
 #include "kvcCamera.h"
 #include "kvcClock.h"
 #include "kvcFrameText.h"
 #include "kvcScene.h"
 
+#include "../music/XmTempFile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string_view>
 
 namespace {
 
@@ -24,7 +30,7 @@ struct kvDemoTimeline : ::testing::Test {
     {
         kvDemoOptions options;
         options.offscreen = true;
-        options.frames = 0;
+        options.frames = -1; // Step runs until the test stops calling it
         options.sound = false;
         return options;
     }
@@ -57,6 +63,110 @@ TEST_F(kvDemoTimeline, WithoutASoundDeviceTheSongStillAdvancesInRealTime)
     const double waited = double(kvPlatformCounter() - start) * 1000 / double(kvPlatformCounterFrequency());
     EXPECT_GE(heard, 300);
     EXPECT_LE(heard, waited + 200);
+}
+
+// Keys go in through the platform's input path; the song seeks on its output thread, and
+// once the new position is heard the timeline stands where a play from the start has it:
+// the embedded song never cuts before its restart, so the clock is at the song's time.
+TEST_F(kvDemoTimeline, KeysSeekTheSongAndTheTimelineFollows)
+{
+    demo.StartFrames();
+    kvSendKeyPress(kvKey::PageDown); // position 4
+    kvSendKeyPress(kvKey::Right);    // 5
+    bool heard = false;
+    for (int i = 0; i < 300 && !heard; ++i) {
+        ASSERT_TRUE(demo.Step());
+        kvPlatformSleep(10);
+        heard = XmGetPlayingPosition() == 5;
+    }
+    ASSERT_TRUE(heard) << "position 5 is heard within three seconds";
+    ASSERT_TRUE(demo.Step());
+    const double songSeconds = double(XmGetPlayingFrame()) / XmRate;
+    // Loose: a frame drawn on a busy machine can take a second. Without following, the clock
+    // would stand at the second or so the show has run.
+    EXPECT_NEAR(Clock()->currentFrame, songSeconds * 30, 30 * 2.0);
+    EXPECT_STREQ(ActiveCamera(), Clock()->currentFrame < 360 ? "NEW CAMERA 1" : "NEW CAMERA 2");
+
+    // Space pauses the picture and the song: neither moves any more.
+    kvSendKeyPress(kvKey::Space);
+    ASSERT_TRUE(demo.Step());
+    kvPlatformSleep(300);
+    ASSERT_TRUE(demo.Step());
+    const int64_t pausedAt = XmGetPlayingFrame();
+    const float clockAt = Clock()->currentFrame;
+    kvPlatformSleep(200);
+    ASSERT_TRUE(demo.Step());
+    EXPECT_EQ(XmGetPlayingFrame(), pausedAt);
+    EXPECT_FLOAT_EQ(Clock()->currentFrame, clockAt);
+
+    // F1 (or H) shows the on-screen line, a text frame in the show's own font; again hides it.
+    const kvcFrameText* line = nullptr;
+    for (int32_t i = 0; i < demo.Scene()->frames.Count(); ++i) {
+        const char* name = demo.Scene()->frames[i]->GetName();
+        if (name && std::string_view(name) == "SHOW INFO")
+            line = static_cast<const kvcFrameText*>(demo.Scene()->frames[i]);
+    }
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->lines[0].characters.count, 0);
+    kvSendKeyPress(kvKey::Info);
+    ASSERT_TRUE(demo.Step());
+    EXPECT_GT(line->lines[0].characters.count, 20);
+    kvSendKeyPress(kvKey::Info);
+    ASSERT_TRUE(demo.Step());
+    EXPECT_EQ(line->lines[0].characters.count, 0);
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// --watch: a scene or song file that does not load leaves the show running as it was and
+// says why; one that loads replaces it, the song keeping its time.
+TEST(kvDemoWatch, AReloadThatFailsKeepsTheOldShowAndOneThatLoadsReplacesIt)
+{
+    setenv("KV_WAVEOUT", "none", 1);
+    kvShowData data = kvEmbeddedShowData();
+    data.container.path = XmTempPath("watched.kv");
+    data.song.path = XmTempPath("watched.xm");
+    data.overlay.path.clear();
+    const std::vector<uint8_t> container = data.container.bytes, song = data.song.bytes;
+    WriteFile(data.container.path, container);
+    WriteFile(data.song.path, song);
+    kvDemoOptions options = kvDemoTimeline::Options();
+    options.watch = true;
+    kvDemo demo(options, data);
+    ASSERT_EQ(demo.SetUp(), 0);
+    demo.StartFrames();
+    ASSERT_TRUE(demo.Step());
+    kvcScene* const first = demo.Scene();
+    XmSong* const firstSong = XmCurrentSong;
+    const auto reload = [&](const std::string& path, const std::vector<uint8_t>& bytes) {
+        WriteFile(path, bytes);
+        ::testing::internal::CaptureStderr();
+        demo.WatchShow(); // sees the change
+        demo.WatchShow(); // and, the file having settled, reloads
+        EXPECT_TRUE(demo.Step());
+        return ::testing::internal::GetCapturedStderr();
+    };
+
+    EXPECT_NE(reload(data.container.path, {'-', 'K', 'V', '-', 1, 2}).find("the show goes on as it was"),
+              std::string::npos);
+    EXPECT_EQ(demo.Scene(), first);
+    EXPECT_NE(reload(data.song.path, {'n', 'o', 't', ' ', 'x', 'm'}).find("the song goes on as it was"),
+              std::string::npos);
+    EXPECT_EQ(XmCurrentSong, firstSong);
+
+    kvPlatformSleep(300);
+    const int64_t heard = XmGetPlayingFrame();
+    EXPECT_NE(reload(data.container.path, container).find("reloaded"), std::string::npos);
+    EXPECT_NE(demo.Scene(), first);
+    EXPECT_NE(reload(data.song.path, song).find("reloaded"), std::string::npos);
+    EXPECT_NE(XmCurrentSong, firstSong);
+    EXPECT_GE(XmGetPlayingFrame(), heard) << "the new song goes on from where the old one was";
+    demo.ShutDown();
+    std::remove(data.container.path.c_str());
+    std::remove(data.song.path.c_str());
 }
 
 TEST_F(kvDemoTimeline, SmallStepsOfThePositionNeverCut)

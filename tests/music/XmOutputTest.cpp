@@ -1,6 +1,8 @@
 #include "XmTempFile.h"
 #include "XmTestSong.h"
 
+#include <XmSeek.h>
+
 #include <gtest/gtest.h>
 
 #include <kvWaveOut.h>
@@ -124,6 +126,37 @@ TEST_F(XmOutputFixture, CaptureHearsExactlyWhatTheRendererMade)
     EXPECT_EQ(reference.records[30].position, 1);
     EXPECT_EQ(reference.records[50].position, 2);
     EXPECT_EQ(reference.records[80].position, 0);
+}
+
+// A seek asked for while the song plays is heard two blocks after the block being heard
+// (when the thread next polls): one ramp of crossfade from the sound the ring held, then
+// exactly the song from the row sought.
+TEST_F(XmOutputFixture, ASeekWhilePlayingIsTheSongFromThereAfterOneRamp)
+{
+    const XmOffline reference = RenderOffline(song, 250);
+    ASSERT_TRUE(song.StartRender());
+    const int64_t target = XmSeekRow(XmPlayingSong, 2, 0);
+    XmStop();
+    ASSERT_GT(target, 0);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(XmCaptureAdvance(10 * 884));
+    XmSeekPlaying(2, 0);
+    // Block by block: the capture device plays what the ring holds at the moment it advances.
+    for (int b = 0; b < 40; ++b)
+        ASSERT_TRUE(XmCaptureAdvance(884));
+    XmStop();
+    const std::vector<int16_t> captured = ReadWav(path);
+    ASSERT_EQ(captured.size(), size_t(50 * 884) * 2);
+    // The thread polls after the first advance or after the second: from block 12 or 13 on.
+    bool found = false;
+    for (size_t jump : {size_t(12 * 884), size_t(13 * 884)}) {
+        const size_t ramp = size_t(XmRampLength);
+        const bool before = std::equal(captured.begin(), captured.begin() + long(jump * 2), reference.pcm.begin());
+        const bool after = std::equal(captured.begin() + long((jump + ramp) * 2), captured.end(),
+                                      reference.pcm.begin() + long((size_t(target) + ramp) * 2));
+        found = found || (before && after);
+    }
+    EXPECT_TRUE(found) << "the song as it was up to the jump, the song from position 2 one ramp after it";
 }
 
 TEST_F(XmOutputFixture, PositionLagsTheReplayerByTheRing)

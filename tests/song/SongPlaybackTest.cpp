@@ -1,6 +1,8 @@
 // The show's song through the player exactly as the demo plays it: embedded module, memory
 // stream, XmLoad, and the ring rendered block by block. Checks the moments the show's
 // timeline hangs on, the restart and the level.
+#include "../music/XmSeekCheck.h"
+
 #include <XmMixer.h>
 #include <XmOutput.h>
 
@@ -94,8 +96,31 @@ TEST(SongPlayback, MeetsTheShowsMomentsAndStaysBelowClipping)
     EXPECT_GT(Dbfs(pass.sumSquares, pass.samples), -22.0);
     EXPECT_LT(Dbfs(pass.tailSumSquares, pass.tailSamples), -45.0);
     // The song was composed against the player's own replay rules: its sound stays exactly
-    // what it was when it was written, sample for sample.
-    EXPECT_EQ(pass.hash, 0x69c982c68fc62e81ull) << std::hex << pass.hash;
+    // what it was when it was written, sample for sample. (Taken again once when a ramp's
+    // volumes stopped being rounded where a block happens to split the ramp, which a seek
+    // needs: 93 of its 4.9 million samples moved by one.)
+    EXPECT_EQ(pass.hash, 0x8f7d3ef128728d5eull) << std::hex << pass.hash;
+}
+
+// The show's own song: a seek to any position (and into one) renders what a play from
+// the start renders there.
+TEST(SongPlayback, ASeekRendersWhatThePlayThroughRenders)
+{
+    XmInstallMemoryStream(kvSongModule, int32_t(kvSongModule_size));
+    XmSong* song = XmLoad();
+    ASSERT_NE(song, nullptr);
+    XmCurrentSong = song;
+    const XmPlayThrough through(2750); // 55 s of 20 ms blocks
+    const std::pair<int32_t, int32_t> rows[] = {{1, 0}, {4, 0}, {6, 13}, {9, 7}, {11, 0}};
+    for (auto [position, row] : rows) {
+        const std::string what = "position " + std::to_string(position) + " row " + std::to_string(row);
+        const int64_t frame = through.FrameOf(position, row);
+        ASSERT_GE(frame, 0) << what;
+        ASSERT_TRUE(XmStartRender());
+        EXPECT_EQ(XmSeekRow(XmPlayingSong, position, row), frame) << what;
+        through.ExpectSameFrom(frame, 50, what.c_str());
+    }
+    XmFree(song);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // The web page in headless Chromium: it refuses to start without cross-origin isolation
 // (showing no controls), says what it is and offers the largest mode that fits, starts and
 // draws the show, plays the song through its worklet at 44.1 k frames a second, follows the
-// heard song position through the restart, ends on Escape and starts again, and draws the
-// same frame as the Linux build at the same song time; a .glb and an .xm given to the page
-// play in place of the embedded show.
+// heard song position through the restart, seeks, pauses and loops by keys and by its
+// position bar, ends on Escape and starts again, and draws the same frame as the Linux
+// build at the same song time; a .glb and an .xm given to the page play in place of the
+// embedded show.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
@@ -149,6 +150,34 @@ describe('the show in the page', () => {
     assert.ok(last.animationFrame > 1000, `animation frame ${last.animationFrame} before the cut`);
     // The next frame drawn after the position has jumped starts the animation again.
     await waitForStatus(page, (s) => s.animationFrame < 60, {timeout: 2000, every: 20});
+  });
+
+  test('the keys and the position bar seek, pause and loop the song', {timeout: 60000}, async () => {
+    const page = await openPage(session);
+    await startShow(page, {mode: '640x480', sound: false});
+    await waitForStatus(page, (s) => s.frames >= 10, {timeout: 20000});
+    await page.keyboard.press('PageDown'); // four positions on
+    await waitForStatus(page, (s) => s.position === 4, {timeout: 5000, every: 50});
+    // The bar, as a drag ends on position 9.
+    await page.evaluate(() => {
+      const bar = document.getElementById('position');
+      bar.value = '9';
+      bar.dispatchEvent(new Event('change'));
+    });
+    const seeked = await waitForStatus(page, (s) => s.position === 9, {timeout: 5000, every: 50});
+    // The timeline follows: the clock stands where a play from the start has it (position 9
+    // begins about 28 s in, 30 frames a second), not where a few seconds of showing left it.
+    assert.ok(seeked.animationFrame > 600, `animation frame ${seeked.animationFrame} after the seek`);
+    await page.click('#pause');
+    await sleep(500);
+    const paused = await status(page);
+    await sleep(1000);
+    const still = await status(page);
+    assert.equal(still.animationFrame, paused.animationFrame, 'the picture holds while paused');
+    assert.equal(await page.evaluate(() => document.getElementById('pause').textContent), 'Play');
+    await page.click('#loop');
+    assert.equal(await page.evaluate(() => document.getElementById('loop').textContent), 'Unloop');
+    assert.deepEqual(page.log.filter((line) => line.startsWith('page error')), []);
   });
 
   test('a frame at a fixed song time matches the Linux capture', {timeout: 120000}, async (t) => {
