@@ -7,6 +7,7 @@
 #include "kvcClock.h"
 #include "kvcGfx.h"
 #include "kvcScene.h"
+#include "../support/kvPresentedFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +17,6 @@
 #include <vector>
 
 namespace {
-
-// The last presented frame, as 0xAARRGGBB pixels.
-struct kvPresented {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
-
-void Keep(void* user, const uint32_t* pixels, int width, int height, int pitch)
-{
-    auto* frame = static_cast<kvPresented*>(user);
-    frame->width = width;
-    frame->height = height;
-    frame->pixels.resize(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            frame->pixels[size_t(y) * size_t(width) + size_t(x)] = pixels[size_t(y) * size_t(pitch / 4) + size_t(x)];
-}
 
 // Brightness statistics of the rows above the lower letterbox bar (where the signature
 // sits): the brightest channel, the mean and the spread of the pixels' green.
@@ -77,7 +61,7 @@ struct kvShowPicture : ::testing::Test {
     void SetUp() override
     {
         setenv("KV_WAVEOUT", "none", 1);
-        kvSetOffscreenOutput(1, Keep, &frame);
+        kvSetOffscreenOutput(1, kvKeepPresented, &frame);
         ASSERT_EQ(demo.SetUp(), 0);
     }
     void TearDown() override

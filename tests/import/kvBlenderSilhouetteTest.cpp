@@ -12,6 +12,7 @@
 #include "kvPngFile.h"
 #include "kvcClassInfo.h"
 #include "kvcGfx.h"
+#include "../support/kvPresentedFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -25,22 +26,6 @@ namespace {
 
 constexpr double kvLeastOverlap = 0.97;
 
-struct kvPresented {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
-
-void Keep(void* user, const uint32_t* pixels, int width, int height, int pitch)
-{
-    auto* frame = static_cast<kvPresented*>(user);
-    frame->width = width;
-    frame->height = height;
-    frame->pixels.resize(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            frame->pixels[size_t(y) * size_t(width) + size_t(x)] = pixels[size_t(y) * size_t(pitch / 4) + size_t(x)];
-}
-
 // Our picture at the Blender frame: the demo, its clock advanced to the frame's time.
 bool Draw(const std::string& glb, int width, int height, double seconds, kvPresented& frame, std::string& error)
 {
@@ -52,7 +37,7 @@ bool Draw(const std::string& glb, int width, int height, double seconds, kvPrese
     if (!imported)
         return false;
     setenv("KV_WAVEOUT", "none", 1);
-    kvSetOffscreenOutput(1, Keep, &frame);
+    kvSetOffscreenOutput(1, kvKeepPresented, &frame);
     kvDemoOptions options;
     options.windowed = true;
     options.sound = false;
