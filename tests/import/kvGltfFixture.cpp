@@ -55,8 +55,11 @@ int kvGltfFixture::Floats(const std::vector<float>& values, const char* type, bo
         }
         auto list = [](const std::vector<float>& v) {
             std::string s = "[";
-            for (size_t i = 0; i < v.size(); ++i)
-                s += (i ? "," : "") + std::to_string(v[i]);
+            for (size_t i = 0; i < v.size(); ++i) {
+                if (i)
+                    s += ',';
+                s += std::to_string(v[i]);
+            }
             return s + "]";
         };
         extra = ",\"min\":" + list(lo) + ",\"max\":" + list(hi);
