@@ -77,14 +77,12 @@ void kvEndPostStates(IDirect3DDevice9* device)
     device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
 }
 
-void kvPostBlendAdd(IDirect3DDevice9* device, bool on)
+void kvPostBlend(IDirect3DDevice9* device, D3DBLENDOP op)
 {
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, on ? TRUE : FALSE);
-    if (!on)
-        return;
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+    device->SetRenderState(D3DRS_BLENDOP, op);
 }
 
 void kvDrawPostQuad(IDirect3DDevice9* device, const kvRect& p, float u0, float v0, float u1, float v1,

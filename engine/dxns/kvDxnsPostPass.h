@@ -27,8 +27,8 @@ int32_t kvPostDivisor(int32_t reduction);
 void kvBeginPostStates(IDirect3DDevice9* device);
 void kvEndPostStates(IDirect3DDevice9* device);
 
-// Additive (one, one) or no blending.
-void kvPostBlendAdd(IDirect3DDevice9* device, bool on);
+// Blending of source and target at full weight (one, one) by op: add or maximum.
+void kvPostBlend(IDirect3DDevice9* device, D3DBLENDOP op);
 
 // Draws the bound texture's (u0, v0)-(u1, v1) over the pixel rectangle, modulated by
 // colour, texel centres on pixel centres. Render side.

@@ -52,10 +52,7 @@ void kvcDxnsPostFeedback::EndPass()
         device->BeginScene();
         kvBeginPostStates(device);
         device->SetTexture(0, history->deviceTexture);
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-        device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_MAX);
+        kvPostBlend(device, D3DBLENDOP_MAX);
         // An enlargement shows the middle of the previous image over the whole view.
         const float half = 0.5f / std::max(1.0f, kvClampFloat(drawnZoom, 1, 16));
         const DWORD level = DWORD(kvClampFloat(drawnStrength, 0, 1) * 255.0f);

@@ -115,7 +115,7 @@ void kvcDxnsPostGlow::EndPass()
         device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
         device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
         // The blur, along x into a, then along y back into b.
-        kvPostBlendAdd(device, true);
+        kvPostBlend(device, D3DBLENDOP_ADD);
         const float step = std::max(0.0f, spread);
         Blur(device, b, a, step / float(a->width), 0);
         Blur(device, a, b, 0, step / float(b->height));
