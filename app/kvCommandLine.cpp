@@ -143,6 +143,20 @@ bool StoreSupersample(kvDemoOptions& options, const char* value)
     return ParseInt(value, 1, 4, options.supersample);
 }
 
+// The number (0-255) before `separator`, or the whole text without one; `rest` is the text
+// after the separator, or null.
+bool ParseHead(const char* text, char separator, int32_t& value, const char*& rest)
+{
+    char head[8] = {};
+    const char* at = std::strchr(text, separator);
+    const size_t digits = at ? size_t(at - text) : std::strlen(text);
+    if (digits == 0 || digits >= sizeof head)
+        return false;
+    std::memcpy(head, text, digits);
+    rest = at ? at + 1 : nullptr;
+    return ParseInt(head, 0, 255, value);
+}
+
 // "POS" or "POS:ROW" (song position and row, 0-255), or seconds: "12.5" or "12s".
 bool ParseSongPoint(const char* text, kvSongPoint& point)
 {
@@ -157,14 +171,9 @@ bool ParseSongPoint(const char* text, kvSongPoint& point)
         point = {-1, 0, seconds};
         return true;
     }
-    char position[8] = {};
-    const char* colon = std::strchr(text, ':');
-    const size_t digits = colon ? size_t(colon - text) : length;
-    if (digits == 0 || digits >= sizeof position)
-        return false;
-    std::memcpy(position, text, digits);
     kvSongPoint parsed;
-    if (!ParseInt(position, 0, 255, parsed.position) || (colon && !ParseInt(colon + 1, 0, 255, parsed.row)))
+    const char* row = nullptr;
+    if (!ParseHead(text, ':', parsed.position, row) || (row && !ParseInt(row, 0, 255, parsed.row)))
         return false;
     point = parsed;
     return true;
@@ -183,14 +192,12 @@ bool StoreFrom(kvDemoOptions& options, const char* value)
 // "A-B" or "A": song positions.
 bool StoreLoop(kvDemoOptions& options, const char* value)
 {
-    char first[8] = {};
-    const char* dash = std::strchr(value, '-');
-    const size_t digits = dash ? size_t(dash - value) : std::strlen(value);
-    if (digits == 0 || digits >= sizeof first)
+    int32_t a = 0;
+    const char* last = nullptr;
+    if (!ParseHead(value, '-', a, last))
         return false;
-    std::memcpy(first, value, digits);
-    int32_t a = 0, b = 0;
-    if (!ParseInt(first, 0, 255, a) || !ParseInt(dash ? dash + 1 : first, 0, 255, b) || b < a)
+    int32_t b = a;
+    if ((last && !ParseInt(last, 0, 255, b)) || b < a)
         return false;
     options.loopFirst = a;
     options.loopLast = b;

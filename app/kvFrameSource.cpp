@@ -33,9 +33,8 @@ bool kvRealTimeSource::NextFrame(kvFrameTime& time)
     if (kvEscapePressed() || kvInterrupted() || !timer)
         return false;
     const int position = XmGetPlayingPosition();
-    if (onePass && leftStart && position == 0)
+    if (BackAtStart(position) && onePass)
         return false;
-    leftStart = leftStart || position != 0;
     timer->Tick();
     seconds += timer->delta;
     time = {timer->delta, position, XmGetPlayingFrame()};
@@ -62,9 +61,8 @@ bool kvCaptureSource::NextFrame(kvFrameTime& time)
         return false;
     const int64_t shown = firstFrame + frame;
     const int position = map ? map->PositionAt(SamplesBefore(shown)) : XmGetPlayingPosition();
-    if (frameLimit < 0 && leftStart && position == 0)
+    if (BackAtStart(position) && frameLimit < 0)
         return false;
-    leftStart = leftStart || position != 0;
     time = {shown == 0 ? 0.0f : 1.0f / float(fps), position, SamplesBefore(shown)};
     return true;
 }

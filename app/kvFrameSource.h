@@ -26,6 +26,18 @@ public:
     virtual void FrameHandedOver() {}
     // Seconds of show time that the frames so far have covered.
     virtual double ShowSeconds() const = 0;
+
+protected:
+    // Whether the song is back at position 0 after having left it: one pass is over.
+    bool BackAtStart(int position)
+    {
+        const bool back = leftStart && position == 0;
+        leftStart = leftStart || position != 0;
+        return back;
+    }
+
+private:
+    bool leftStart = false; // the song has been at a position other than 0
 };
 
 // The show as it plays: the frame timer's measured delta, the position the device plays,
@@ -44,7 +56,6 @@ private:
     kvcBaseTimer* timer = nullptr; // counted
     double seconds = 0;
     bool onePass;
-    bool leftStart = false; // the song has been at a position other than 0
 };
 
 // The show as it is captured: frame n is at n / fps seconds; after each frame the capture
@@ -75,7 +86,6 @@ private:
     int64_t firstFrame;
     const kvSongMap* map; // not owned; null for a whole capture
     int32_t frame = 0;  // frames handed over so far
-    bool leftStart = false; // the song has been at a position other than 0
 };
 
 // Frames in one pass of the current song at fps, found by rendering it without a device

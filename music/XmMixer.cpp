@@ -537,6 +537,7 @@ constexpr float XmClipLow = -32768.5f;
 int32_t XmConvertBlock(int32_t frameCount, const float* source, int16_t* destination)
 {
     int32_t i = 0;
+    int32_t clipped = 0;
 #if defined(__SSE2__)
     // cvtps2dq rounds to nearest even; the pack saturates to the 16-bit range. The values
     // are counted only when the block's extremes say that some are out of range.
@@ -549,12 +550,9 @@ int32_t XmConvertBlock(int32_t frameCount, const float* source, int16_t* destina
         __m128i b = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(y, _mm_set1_ps(32767.0f)), _mm_set1_ps(-32768.0f)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packs_epi32(a, b));
     }
-    int32_t clipped = 0;
     if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(highest, _mm_set1_ps(XmClipHigh)),
                                   _mm_cmplt_ps(lowest, _mm_set1_ps(XmClipLow)))) != 0)
         clipped = int32_t(std::count_if(source, source + i, [](float v) { return v > XmClipHigh || v < XmClipLow; }));
-#else
-    int32_t clipped = 0;
 #endif
     for (; i < 2 * frameCount; ++i) {
         clipped += source[i] > XmClipHigh || source[i] < XmClipLow;

@@ -203,10 +203,16 @@ bool XmTonePortaRow(const XmSong* song, const XmCell& cell)
     return (song->replayRules & XmRuleColumnPortamentoRow) && (cell.volume >> 4) == XmColumnTonePorta;
 }
 
+// Whether the cell's effect is the E sub-effect `sub`.
+static bool XmIsExtended(const XmCell& cell, XmExtendedEffect sub)
+{
+    return cell.effect == XmEffectExtended && (cell.parameter >> 4) == sub;
+}
+
 bool XmNoteDelayHoldsRow(const XmSong* song, const XmCell& cell)
 {
-    return (song->replayRules & XmRuleNoteDelayHoldsRow) && cell.effect == XmEffectExtended &&
-           (cell.parameter >> 4) == XmExtendedNoteDelay && (cell.parameter & 0x0F) != 0;
+    return (song->replayRules & XmRuleNoteDelayHoldsRow) && XmIsExtended(cell, XmExtendedNoteDelay) &&
+           (cell.parameter & 0x0F) != 0;
 }
 
 // The note the cell plays: K00 beside a note releases the key in its place.
@@ -246,8 +252,7 @@ static void XmStartNote(XmEffectContext& context, uint8_t note, bool tonePortaRo
     const XmCell& cell = *context.cell;
     channel->realNote = uint8_t(context.sample->relativeNote + note - 1);
     channel->finetune = context.sample->finetune;
-    if ((context.song->replayRules & XmRuleFinetuneOfNote) && cell.effect == XmEffectExtended &&
-        (cell.parameter >> 4) == XmExtendedFinetune)
+    if ((context.song->replayRules & XmRuleFinetuneOfNote) && XmIsExtended(cell, XmExtendedFinetune))
         channel->finetune = int8_t(((cell.parameter & 0x0F) - 8) * 16);
     channel->notePeriod = XmNotePeriod(context.song, XmNoteFinetune(context), channel->realNote);
     if (!tonePortaRow)

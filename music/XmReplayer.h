@@ -108,7 +108,8 @@ enum XmReplayRule : uint32_t {
 };
 
 constexpr uint32_t XmDesignRules = 0;
-constexpr uint32_t XmTrackerRules = (1u << 16) - 1;
+// Every bit up to the last rule.
+constexpr uint32_t XmTrackerRules = (uint32_t(XmRuleLimitedLevel) << 1) - 1;
 
 // Sets the rules the song plays by (XmDesignRules, XmTrackerRules, or any mix of the
 // bits). Main thread, before XmStart.

@@ -111,7 +111,10 @@ uint32_t kvDevice9::TargetFramebuffer(kvSurface9* surface)
     kvTexture9* texture = surface->texture;
     if (texture->framebuffer)
         return texture->framebuffer;
+    // Making the storage binds the target to texture unit 0: the next draw binds its own
+    // stage-0 texture again.
     texture->CreateTargetStorage();
+    samplerDirty = true;
     glGenFramebuffers(1, &texture->framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, texture->framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glName, 0);
