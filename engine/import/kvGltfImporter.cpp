@@ -664,17 +664,16 @@ void kvGltfImporter::MakeLightIfNone()
 
 bool SaveContainer(kvcScene* scene, kvFileBytes& container)
 {
-    auto* file = static_cast<kvcFileGrow*>(kvcFileGrow::Class.factory());
-    auto* storage = static_cast<kvcStorage*>(CreateObject(kvClassStorage));
-    if (!file || !storage)
-        return false;
-    file->AddRef();
-    storage->AddRef();
-    bool ok = file->Open(nullptr, 0) == 0 && storage->Save(file, scene) == 0;
+    // Counted at once, so that neither is lost when the other could not be made.
+    kvcFileGrow* file = nullptr;
+    kvcStorage* storage = nullptr;
+    kvAssignRef(file, static_cast<kvcFileGrow*>(kvcFileGrow::Class.factory()));
+    kvAssignRef(storage, static_cast<kvcStorage*>(CreateObject(kvClassStorage)));
+    const bool ok = file && storage && file->Open(nullptr, 0) == 0 && storage->Save(file, scene) == 0;
     if (ok)
         container.assign(file->bytes.data, file->bytes.data + file->size);
-    storage->Release();
-    file->Release();
+    kvReleaseRef(storage);
+    kvReleaseRef(file);
     return ok;
 }
 
