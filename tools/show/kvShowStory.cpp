@@ -820,14 +820,20 @@ void kvShowBuilder::AddSignature()
     scene->frames.Append(frame);
 }
 
-// After the cameras: what is bright (the crystals, the drop, the sparks, the texts) glows;
-// in the climax the light leaves trails that spread outward.
+// After the cameras: what is bright (the sparks, the core, the drop's lit edge, the texts)
+// glows; in the climax the light leaves trails that spread outward.
 void kvShowBuilder::AddPostProcesses()
 {
+    // The glow adds strength x (level - threshold) all over a bright area, lifting a large
+    // bright surface evenly: the threshold sits above most of the drop's lit glass and of
+    // the sky under a crash's flash, or the drop's shading would add up to a flat white and
+    // the whole picture would glow. What passes is small and near white, so it is spread
+    // wide (taps 3.5 reduced pixels apart, reaching about 56 picture pixels at 1280 x 720)
+    // and added strongly: a halo around the sparks, the core and the drop's lit edge.
     auto* glow = static_cast<kvcPostGlow*>(CreateObject(kvClassPostGlow));
-    glow->threshold = 0.62f;
-    glow->strength = 1.6f;
-    glow->spread = 1.5f;
+    glow->threshold = 0.82f;
+    glow->strength = 2.0f;
+    glow->spread = 3.5f;
     glow->reduction = 8;
     scene->postProcesses.Append(glow);
     auto* trails = static_cast<kvcPostFeedback*>(CreateObject(kvClassPostFeedback));
