@@ -64,6 +64,8 @@ private:
     int32_t ClockPassFrames() const;
     int ChooseStart();
     void Reload(unsigned changed);
+    // Reads a changed block's file again; an imported scene is imported again.
+    bool ReadBlock(kvShowBlockBit bit, kvShowBlock& block, std::string& error);
     bool ReplaceScene(const kvShowData& next);
     bool ReplaceSong(const kvShowData& next, int64_t songFrame);
     float AspectRatio() const;
