@@ -4,7 +4,8 @@
 // each listed frame the glow starts again from nothing and is back at full strength "rest"
 // frames later (a flash that lights the whole picture would otherwise glow, all of it, up
 // to a flat white). The Direct3D class draws it; this class holds the stored settings and
-// works out this frame's strength. Main thread, but for the render copy.
+// works out this frame's strength. Main thread; the render side reads the render copy. The
+// clock is counted; the hits are owned.
 #pragma once
 
 #include "kvArray.h"
