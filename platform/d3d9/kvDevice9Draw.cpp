@@ -269,7 +269,7 @@ void kvDevice9::UnlockCopy(kvSurface9* dest)
     if (!BeginBatch())
         return;
     glBindBuffer(GL_PIXEL_PACK_BUFFER, dest->packBuffer);
-    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    kvGlUnmapPacked();
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     dest->mapped = nullptr;
     EndBatch();

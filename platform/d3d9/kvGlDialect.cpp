@@ -127,6 +127,10 @@ const uint8_t* kvGlMapPacked(GLsizeiptr)
     return nullptr;
 }
 
+void kvGlUnmapPacked()
+{
+}
+
 #else
 
 const char* kvGlslPreamble()
@@ -223,6 +227,11 @@ void kvGlFetchPackedArgb(GLsizei width, GLsizei height, uint8_t* out)
 const uint8_t* kvGlMapPacked(GLsizeiptr bytes)
 {
     return static_cast<const uint8_t*>(glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, bytes, GL_MAP_READ_BIT));
+}
+
+void kvGlUnmapPacked()
+{
+    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
 }
 
 #endif

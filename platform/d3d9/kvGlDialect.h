@@ -68,5 +68,6 @@ void kvGlReadArgb(GLsizei width, GLsizei height, uint8_t* out, int pitch);
 void kvGlPackArgb(GLsizei width, GLsizei height);
 void kvGlFetchPackedArgb(GLsizei width, GLsizei height, uint8_t* out);
 // Maps the bound pixel pack buffer's first bytes for reading; null where the dialect cannot
-// map a buffer into memory (WebGL2), which fetches instead. glUnmapBuffer ends the map.
+// map a buffer into memory (WebGL2), which fetches instead. kvGlUnmapPacked ends the map.
 const uint8_t* kvGlMapPacked(GLsizeiptr bytes);
+void kvGlUnmapPacked();
