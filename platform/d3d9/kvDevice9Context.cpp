@@ -65,13 +65,13 @@ bool kvDevice9::Init(IDirect3D9* d3d, HWND focus, DWORD flags, const D3DPRESENT_
 void kvDevice9::DestroyGlObjects()
 {
     glDeleteFramebuffers(1, &framebuffer);
-    glDeleteRenderbuffers(1, &colorBuffer);
+    if (colorBuffer)
+        glDeleteRenderbuffers(1, &colorBuffer);
+    glDeleteTextures(1, &shownTexture);
     if (depthBuffer)
         glDeleteRenderbuffers(1, &depthBuffer);
-    if (resolveFramebuffer) {
+    if (resolveFramebuffer)
         glDeleteFramebuffers(1, &resolveFramebuffer);
-        glDeleteRenderbuffers(1, &resolveBuffer);
-    }
     glDeleteVertexArrays(1, &upVao);
     glDeleteBuffers(1, &upBuffer);
     glDeleteBuffers(2, paletteBuffers);
