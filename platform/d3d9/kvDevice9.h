@@ -214,8 +214,9 @@ private:
     uint32_t TargetFramebuffer(kvSurface9* surface);
     uint32_t ResolvedBackBuffer();
 
-    // Scaled copies (kvDevice9Copy.cpp), render side: a rectangle of a texture drawn over a
-    // rectangle of a framebuffer by the layer's copy program, built on first use.
+    // Copies (kvDevice9Copy.cpp), render side: a rectangle of a texture drawn over a
+    // rectangle of a framebuffer by the layer's copy program, built on first use, filtered
+    // linearly or point sampled. A destination rectangle upside down turns the picture over.
     struct kvCopyEnd {
         uint32_t texture, framebuffer; // the source's texture, the destination's framebuffer
         UINT width, height;            // of the whole surface

@@ -1,9 +1,10 @@
-// Scaled copies between render targets (StretchRect) drawn as one textured rectangle with
-// a program of the layer's own. GL's framebuffer blit would do the same, but Mesa's
-// llvmpipe builds the blit's shaders on first use without its shader cache (about 40 ms
-// for each pair of formats, in the show's first frame), while this program is cached like
-// every other. The rectangle covers the destination as the blit's does, so it samples the
-// same points. Render side, inside a batch.
+// Copies drawn as one textured rectangle with a program of the layer's own: StretchRect to
+// another size, and Present's copy of the back buffer to the window (turned upside down,
+// maybe scaled). GL's framebuffer blit would do the same, but Mesa's llvmpipe builds the
+// blit's shaders on first use and keeps them out of its shader cache (35 to 60 ms for
+// each pair of formats or scale, in the show's first frame), while this program is cached
+// like every other. The rectangle covers the destination as the blit's does, so it samples
+// the same points. Render side, inside a batch.
 #include "kvDevice9.h"
 
 #include "kvGlDialect.h"
