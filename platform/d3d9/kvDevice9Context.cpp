@@ -74,6 +74,9 @@ void kvDevice9::DestroyGlObjects()
         glDeleteFramebuffers(1, &resolveFramebuffer);
     glDeleteVertexArrays(1, &upVao);
     glDeleteBuffers(1, &upBuffer);
+    glDeleteProgram(copyProgram);
+    glDeleteVertexArrays(1, &copyVao);
+    glDeleteBuffers(1, &copyBuffer);
     glDeleteBuffers(2, paletteBuffers);
     for (GLsync fence : pacing)
         if (fence)
