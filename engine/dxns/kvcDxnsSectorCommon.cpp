@@ -7,7 +7,6 @@
 #include "kvcSector.h"
 
 #include <cfloat>
-#include <initializer_list>
 
 constexpr int32_t kvDeviceLights = 8;
 
@@ -74,20 +73,55 @@ void kvcDxnsSectorCommon::SetLights(kvcSector* sector)
         device->LightEnable(DWORD(i), FALSE);
 }
 
+namespace {
+
+// Whether objects are line objects. Objects of one class follow each other in a sector's
+// list, so the walk up the class's bases runs once per run of them, not once per object.
+class kvLinesTest {
+public:
+    bool operator()(const kvcObject* object)
+    {
+        const kvcClassInfo* record = object->GetClass();
+        if (record != tested) {
+            tested = record;
+            lines = IsKindOf(record, kvClassLines) != 0;
+        }
+        return lines;
+    }
+
+private:
+    const kvcClassInfo* tested = nullptr;
+    bool lines = false;
+};
+
+void kvRenderObject(kvcObject* object, kvcScene* scene, const kvPlane* frustumPlanes, bool everyObject)
+{
+    const uint32_t flags = object->drawnFlags;
+    if (everyObject)
+        object->drawnFlags |= kvNodeVisible;
+    object->Render(scene, frustumPlanes);
+    if (everyObject)
+        object->drawnFlags = flags;
+}
+
+} // namespace
+
 void kvcDxnsSectorCommon::DrawObjects(kvcSector* sector, kvcScene* scene, const kvPlane* frustumPlanes,
                                       bool everyObject)
 {
-    for (bool lines : {false, true})
-        for (kvcObject* object : sector->objects) {
-            if (IsKindOf(object->GetClass(), kvClassLines) != lines)
-                continue;
-            const uint32_t flags = object->drawnFlags;
-            if (everyObject)
-                object->drawnFlags |= kvNodeVisible;
-            object->Render(scene, frustumPlanes);
-            if (everyObject)
-                object->drawnFlags = flags;
-        }
+    kvLinesTest isLines;
+    bool anyLines = false;
+    for (kvcObject* object : sector->objects) {
+        if (isLines(object))
+            anyLines = true;
+        else
+            kvRenderObject(object, scene, frustumPlanes, everyObject);
+    }
+    if (!anyLines)
+        return;
+    for (kvcObject* object : sector->objects)
+        if (isLines(object))
+            kvRenderObject(object, scene, frustumPlanes, everyObject);
 }
 
 void kvcDxnsSectorCommon::DrawSector(kvcSector* sector, kvcScene* scene, const kvPlane* frustumPlanes)
