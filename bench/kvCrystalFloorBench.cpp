@@ -12,7 +12,8 @@
 // The visible set and the matrices are worked out once, so the timed loop holds only GL
 // calls: this is a floor, not a renderer. Each way prints the calling thread's processor
 // time per crystal; rasterising runs on llvmpipe's own threads and is not counted.
-//   kv_crystal_floor_bench [--objects N] [--frames N]
+//   kv_crystal_floor_bench [--objects N] [--frames N] [--way indexed|own|instanced]
+// --way runs one way only (for a profiler).
 #include "kvClassTable.h"
 #include "kvGlContext.h"
 #include "kvShowMesh.h"
@@ -295,6 +296,11 @@ struct kvFloorScene {
     }
 };
 
+bool IsWay(const char* word)
+{
+    return std::strcmp(word, "indexed") == 0 || std::strcmp(word, "own") == 0 || std::strcmp(word, "instanced") == 0;
+}
+
 void SetUpTarget()
 {
     GLuint framebuffer = 0, renderbuffers[2] = {};
@@ -337,6 +343,7 @@ double MicrosecondsPerCrystal(kvFloorScene& scene, int frames, Draw draw)
 int main(int argc, char** argv)
 {
     int objects = 14000, frames = 30;
+    const char* only = nullptr;
     for (int i = 1; i < argc; ++i) {
         const int value = i + 1 < argc ? std::atoi(argv[i + 1]) : 0;
         if (std::strcmp(argv[i], "--objects") == 0 && value > 0) {
@@ -345,8 +352,10 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "--frames") == 0 && value > 0) {
             frames = value;
             ++i;
+        } else if (std::strcmp(argv[i], "--way") == 0 && i + 1 < argc && IsWay(argv[i + 1])) {
+            only = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: kv_crystal_floor_bench [--objects N] [--frames N]\n");
+            std::fprintf(stderr, "usage: kv_crystal_floor_bench [--objects N] [--frames N] [--way indexed|own|instanced]\n");
             return 2;
         }
     }
@@ -377,12 +386,16 @@ int main(int argc, char** argv)
 
     std::printf("crystal floor: %d objects, %zu in view, %d frames, %dx%d\n", objects, scene.field.size(), frames,
                 kvWidth, kvHeight);
-    const double indexed = MicrosecondsPerCrystal(scene, frames, [&] { scene.DrawEach(false); });
-    std::printf("per draw, indexed, a vertex array per mesh: %.2f us a crystal\n", indexed);
-    const double own = MicrosecondsPerCrystal(scene, frames, [&] { scene.DrawEach(true); });
-    std::printf("per draw, un-indexed, a buffer and vertex array per crystal: %.2f us a crystal\n", own);
-    const double instanced = MicrosecondsPerCrystal(scene, frames, [&] { scene.DrawInstanced(); });
-    std::printf("instanced, a draw per mesh: %.2f us a crystal\n", instanced);
+    auto runs = [&](const char* way) { return !only || std::strcmp(only, way) == 0; };
+    if (runs("indexed"))
+        std::printf("per draw, indexed, a vertex array per mesh: %.2f us a crystal\n",
+                    MicrosecondsPerCrystal(scene, frames, [&] { scene.DrawEach(false); }));
+    if (runs("own"))
+        std::printf("per draw, un-indexed, a buffer and vertex array per crystal: %.2f us a crystal\n",
+                    MicrosecondsPerCrystal(scene, frames, [&] { scene.DrawEach(true); }));
+    if (runs("instanced"))
+        std::printf("instanced, a draw per mesh: %.2f us a crystal\n",
+                    MicrosecondsPerCrystal(scene, frames, [&] { scene.DrawInstanced(); }));
     kvGlDestroyContext(context);
     return 0;
 }
