@@ -8,8 +8,30 @@ static const kvcClassInfo* const kvSectorBases[] = {&kvcNode::Class};
 kvcClassInfo kvcSector::Class = {kvClassSector, 1, kvSectorBases, "Sector", kvCreate<kvcSector>, nullptr};
 
 // The walker of a sector's collection: the sector being prepared rides along.
+enum class kvNodeKind { Light, Object, Sector, Other };
+
+// The kind of node the render lists take it for. Nodes of one class mostly follow each
+// other (a field of objects), so the walk up the class's bases runs once per run of them.
 struct kvSectorWalker : kvcNodeWalker {
     kvcSector* sector;
+    const kvcClassInfo* tested = nullptr;
+    kvNodeKind kind = kvNodeKind::Other;
+
+    kvNodeKind KindOf(const kvcClassInfo* record)
+    {
+        if (record != tested) {
+            tested = record;
+            if (IsKindOf(record, kvClassLight))
+                kind = kvNodeKind::Light;
+            else if (IsKindOf(record, kvClassObject))
+                kind = kvNodeKind::Object;
+            else if (IsKindOf(record, kvClassSector))
+                kind = kvNodeKind::Sector;
+            else
+                kind = kvNodeKind::Other;
+        }
+        return kind;
+    }
 };
 
 kvcSector::~kvcSector()
@@ -79,16 +101,16 @@ bool kvcSector::SearchReferences(const kvcReference* target, kvReachSearch& sear
 
 int32_t kvcSector::Collect(kvcNodeWalker* walker)
 {
-    kvcSector* sector = static_cast<kvSectorWalker*>(walker)->sector;
+    auto* sectorWalker = static_cast<kvSectorWalker*>(walker);
+    kvcSector* sector = sectorWalker->sector;
     kvcNode* node = walker->current;
     sector->allNodes.Append(node);
-    const kvcClassInfo* record = node->GetClass();
-    if (IsKindOf(record, kvClassLight))
-        sector->lights.Append(static_cast<kvcLight*>(node));
-    else if (IsKindOf(record, kvClassObject))
-        sector->objects.Append(static_cast<kvcObject*>(node));
-    else if (IsKindOf(record, kvClassSector))
-        return 0;
+    switch (sectorWalker->KindOf(node->GetClass())) {
+    case kvNodeKind::Light: sector->lights.Append(static_cast<kvcLight*>(node)); return 1;
+    case kvNodeKind::Object: sector->objects.Append(static_cast<kvcObject*>(node)); return 1;
+    case kvNodeKind::Sector: return 0;
+    case kvNodeKind::Other: return 1;
+    }
     return 1;
 }
 
