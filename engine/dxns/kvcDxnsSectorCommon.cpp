@@ -75,24 +75,10 @@ void kvcDxnsSectorCommon::SetLights(kvcSector* sector)
 
 namespace {
 
-// Whether objects are line objects. Objects of one class follow each other in a sector's
-// list, so the walk up the class's bases runs once per run of them, not once per object.
-class kvLinesTest {
-public:
-    bool operator()(const kvcObject* object)
-    {
-        const kvcClassInfo* record = object->GetClass();
-        if (record != tested) {
-            tested = record;
-            lines = IsKindOf(record, kvClassLines) != 0;
-        }
-        return lines;
-    }
-
-private:
-    const kvcClassInfo* tested = nullptr;
-    bool lines = false;
-};
+bool kvIsLinesClass(const kvcClassInfo* record)
+{
+    return IsKindOf(record, kvClassLines) != 0;
+}
 
 void kvRenderObject(kvcObject* object, kvcScene* scene, const kvPlane* frustumPlanes, bool everyObject)
 {
@@ -109,7 +95,8 @@ void kvRenderObject(kvcObject* object, kvcScene* scene, const kvPlane* frustumPl
 void kvcDxnsSectorCommon::DrawObjects(kvcSector* sector, kvcScene* scene, const kvPlane* frustumPlanes,
                                       bool everyObject)
 {
-    kvLinesTest isLines;
+    kvClassMemo<bool> linesClass;
+    auto isLines = [&](const kvcObject* object) { return linesClass.Get(object->GetClass(), kvIsLinesClass); };
     bool anyLines = false;
     for (kvcObject* object : sector->objects) {
         if (isLines(object))

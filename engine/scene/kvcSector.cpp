@@ -7,31 +7,24 @@
 static const kvcClassInfo* const kvSectorBases[] = {&kvcNode::Class};
 kvcClassInfo kvcSector::Class = {kvClassSector, 1, kvSectorBases, "Sector", kvCreate<kvcSector>, nullptr};
 
-// The walker of a sector's collection: the sector being prepared rides along.
 enum class kvNodeKind { Light, Object, Sector, Other };
 
-// The kind of node the render lists take it for. Nodes of one class mostly follow each
-// other (a field of objects), so the walk up the class's bases runs once per run of them.
+// What the render lists take a node of this class for.
+static kvNodeKind kvNodeKindOf(const kvcClassInfo* record)
+{
+    if (IsKindOf(record, kvClassLight))
+        return kvNodeKind::Light;
+    if (IsKindOf(record, kvClassObject))
+        return kvNodeKind::Object;
+    if (IsKindOf(record, kvClassSector))
+        return kvNodeKind::Sector;
+    return kvNodeKind::Other;
+}
+
+// The walker of a sector's collection: the sector being prepared rides along.
 struct kvSectorWalker : kvcNodeWalker {
     kvcSector* sector;
-    const kvcClassInfo* tested = nullptr;
-    kvNodeKind kind = kvNodeKind::Other;
-
-    kvNodeKind KindOf(const kvcClassInfo* record)
-    {
-        if (record != tested) {
-            tested = record;
-            if (IsKindOf(record, kvClassLight))
-                kind = kvNodeKind::Light;
-            else if (IsKindOf(record, kvClassObject))
-                kind = kvNodeKind::Object;
-            else if (IsKindOf(record, kvClassSector))
-                kind = kvNodeKind::Sector;
-            else
-                kind = kvNodeKind::Other;
-        }
-        return kind;
-    }
+    kvClassMemo<kvNodeKind> kinds;
 };
 
 kvcSector::~kvcSector()
@@ -105,7 +98,7 @@ int32_t kvcSector::Collect(kvcNodeWalker* walker)
     kvcSector* sector = sectorWalker->sector;
     kvcNode* node = walker->current;
     sector->allNodes.Append(node);
-    switch (sectorWalker->KindOf(node->GetClass())) {
+    switch (sectorWalker->kinds.Get(node->GetClass(), kvNodeKindOf)) {
     case kvNodeKind::Light: sector->lights.Append(static_cast<kvcLight*>(node)); return 1;
     case kvNodeKind::Object: sector->objects.Append(static_cast<kvcObject*>(node)); return 1;
     case kvNodeKind::Sector: return 0;
