@@ -92,6 +92,7 @@ int kvCapture::Finish(int32_t frame)
     kvcDxnsGfx* gfx = kvDxnsGfx();
     gfx->frameReader = nullptr;
     gfx->frameReaderUser = nullptr;
+    readBack->Finish();
     const bool readFailed = readBack->Failed();
     readBack.reset();
     // The sound back end closes its WAV file when the song stops.

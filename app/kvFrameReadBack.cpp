@@ -17,11 +17,7 @@ kvFrameReadBack::kvFrameReadBack(kvCaptureWriter& writer, int width, int height,
 
 kvFrameReadBack::~kvFrameReadBack()
 {
-    if (thread) {
-        queued.fetch_add(1, std::memory_order_release);
-        kvPlatformWakeAll(queued);
-        kvThreadJoin(thread);
-    }
+    Finish();
     for (Slot& slot : slots)
         if (slot.copy) {
             if (slot.pixels)
@@ -29,6 +25,18 @@ kvFrameReadBack::~kvFrameReadBack()
             slot.copy->Release();
         }
     ReleaseResolve();
+}
+
+void kvFrameReadBack::Finish()
+{
+    if (!failed && !HandOver())
+        failed = true;
+    if (thread) {
+        queued.fetch_add(1, std::memory_order_release);
+        kvPlatformWakeAll(queued);
+        kvThreadJoin(thread);
+        thread = nullptr;
+    }
 }
 
 void kvFrameReadBack::ReleaseResolve()
@@ -73,7 +81,10 @@ void kvFrameReadBack::Read(void* user, IDirect3DDevice9* device)
 void kvFrameReadBack::Read(IDirect3DDevice9* device)
 {
     if (!device) {
-        // Before a reset: the resolve target is made again at the next frame.
+        // Before a reset: the frame being copied is written, and the resolve target is made
+        // again at the next frame.
+        if (!failed && !HandOver())
+            failed = true;
         ReleaseResolve();
         return;
     }
@@ -81,21 +92,16 @@ void kvFrameReadBack::Read(IDirect3DDevice9* device)
         return;
     Slot& slot = slots[uint32_t(read) % kvSlots];
     kvWaitWhileEqual(slot.full, 1);
-    failed = !Fill(slot, device);
+    // This frame's copy is started before the last one's is waited for, so that the two
+    // overlap.
+    failed = !Copy(slot, device) || !HandOver();
     if (failed)
         return;
-    if (!thread) {
-        // No writer thread: the frame is written here, as it is read.
-        Write(slot);
-        return;
-    }
-    slot.full.store(1, std::memory_order_relaxed);
+    copying = &slot;
     read = int32_t(uint32_t(read) + 1);
-    queued.store(read, std::memory_order_release);
-    kvPlatformWakeAll(queued);
 }
 
-bool kvFrameReadBack::Fill(Slot& slot, IDirect3DDevice9* device)
+bool kvFrameReadBack::Copy(Slot& slot, IDirect3DDevice9* device)
 {
     IDirect3DSurface9* target = nullptr;
     if (FAILED(device->GetRenderTarget(0, &target)))
@@ -113,14 +119,30 @@ bool kvFrameReadBack::Fill(Slot& slot, IDirect3DDevice9* device)
         slot.pixels = nullptr;
     }
     IDirect3DSurface9* source = ok ? Resolve(device, target, desc) : nullptr;
-    D3DLOCKED_RECT locked = {};
-    ok = source && SUCCEEDED(device->GetRenderTargetData(source, slot.copy)) &&
-         SUCCEEDED(slot.copy->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+    ok = source && SUCCEEDED(device->GetRenderTargetData(source, slot.copy));
     target->Release();
-    if (!ok)
+    return ok;
+}
+
+bool kvFrameReadBack::HandOver()
+{
+    if (!copying)
+        return true;
+    Slot& slot = *copying;
+    copying = nullptr;
+    D3DLOCKED_RECT locked = {};
+    if (FAILED(slot.copy->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
         return false;
     slot.pixels = static_cast<const uint8_t*>(locked.pBits);
     slot.pitch = size_t(locked.Pitch);
+    if (!thread) {
+        // No writer thread: the frame is written here, as it is locked.
+        Write(slot);
+        return true;
+    }
+    slot.full.store(1, std::memory_order_relaxed);
+    queued.fetch_add(1, std::memory_order_release);
+    kvPlatformWakeAll(queued);
     return true;
 }
 

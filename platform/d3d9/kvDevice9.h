@@ -1,10 +1,10 @@
 // The Direct3D 9 device of the layer.
 //
 // Threads: every call changes CPU-side state or shadow copies only, except the drawing
-// calls (Clear, Draw*, Present, GetRenderTargetData), which make the GL context current
-// on the calling thread if it is not, upload what changed and draw. Present and
-// GetRenderTargetData end a batch and leave the context free, so the next batch may run
-// on another thread. Resource creation, locking and state recording on one thread and
+// calls (Clear, Draw*, Present, GetRenderTargetData, and the lock of a plain surface that a
+// copy is still going to), which make the GL context current on the calling thread if it
+// is not, upload what changed and draw. Present, GetRenderTargetData and that lock end a
+// batch and leave the context free, so the next batch may run on another thread. Resource creation, locking and state recording on one thread and
 // drawing on another must never overlap: the caller's hand-over orders them.
 #pragma once
 
@@ -157,6 +157,11 @@ public:
     void PutIndices(kvIndexBuffer9* buffer);
     void PutTexture(DWORD stage, kvTexture9* texture);
 
+    // The lock of a plain surface whose pixels are still in its pack buffer: waits for the
+    // copy GetRenderTargetData started, then maps the buffer (read-only, where GL maps) or
+    // fetches the pixels into the surface's bytes. Null on failure. Unlock unmaps.
+    uint8_t* LockCopy(kvSurface9* dest, bool readOnly);
+    void UnlockCopy(kvSurface9* dest);
     // Deletes a GL object on the next drawing call (any thread; objects die on either side).
     void QueueGlDelete(kvGlObject kind, uint32_t name);
 
@@ -198,6 +203,8 @@ private:
     void BindVertexInput(uint32_t vao, uint32_t buffer, const struct kvFvfLayout& layout, UINT offset, UINT stride);
     bool PrepareDraw(const struct kvFvfLayout& layout);
     void ReadBackBuffer(uint8_t* out, int pitch);
+    // Starts the copy of the bound read framebuffer into a plain surface's pack buffer.
+    void StartCopy(kvSurface9* dest);
     // Offscreen with no frame reader nothing else throttles the driver: each Present waits
     // for the frame two back, so that frames do not queue (and shutting down does not wait
     // for a long queue).

@@ -221,13 +221,58 @@ HRESULT kvDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3
         return D3DERR_INVALIDCALL;
     if (isTexture) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, TargetFramebuffer(source));
-        kvGlReadArgb(GLsizei(dest->width), GLsizei(dest->height), dest->bytes.data(), int(dest->width) * 4);
         targetDirty = true;
     } else {
-        ReadBackBuffer(dest->bytes.data(), int(dest->width) * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, ResolvedBackBuffer());
     }
+    StartCopy(dest);
     EndBatch();
     return D3D_OK;
+}
+
+void kvDevice9::StartCopy(kvSurface9* dest)
+{
+    const bool made = dest->packBuffer != 0;
+    if (!made)
+        glGenBuffers(1, &dest->packBuffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, dest->packBuffer);
+    if (!made)
+        glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(dest->bytes.size()), nullptr, GL_STREAM_READ);
+    kvGlPackArgb(GLsizei(dest->width), GLsizei(dest->height));
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    dest->inPackBuffer = true;
+}
+
+uint8_t* kvDevice9::LockCopy(kvSurface9* dest, bool readOnly)
+{
+    if (dest->mapped)
+        return dest->mapped;
+    if (!BeginBatch())
+        return nullptr;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, dest->packBuffer);
+    // A read-only lock may see the mapped buffer itself; any other lock gets the surface's own
+    // bytes to write in.
+    uint8_t* pixels = readOnly ? const_cast<uint8_t*>(kvGlMapPacked(GLsizeiptr(dest->bytes.size()))) : nullptr;
+    dest->mapped = pixels;
+    if (!pixels) {
+        kvGlFetchPackedArgb(GLsizei(dest->width), GLsizei(dest->height), dest->bytes.data());
+        dest->inPackBuffer = false;
+        pixels = dest->bytes.data();
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    EndBatch();
+    return pixels;
+}
+
+void kvDevice9::UnlockCopy(kvSurface9* dest)
+{
+    if (!BeginBatch())
+        return;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, dest->packBuffer);
+    kvGlUnmapPacked();
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    dest->mapped = nullptr;
+    EndBatch();
 }
 
 void kvDevice9::PaceOffscreenFrames()

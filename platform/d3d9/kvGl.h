@@ -18,6 +18,9 @@
 #define GL_POINT 0x1B00
 #define GL_LINE 0x1B01
 #define GL_FILL 0x1B02
+// WebGL2's getBufferSubData, which Emscripten's WebGL2 library offers under the desktop name
+// without an ES 3.0 header declaring it.
+extern "C" void glGetBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, void* data);
 #else
 #include <epoxy/gl.h>
 #endif

@@ -89,15 +89,46 @@ void kvGlDrawElements(GLenum mode, GLsizei count, GLenum type, uintptr_t offset,
     glDrawElements(mode, count, type, reinterpret_cast<const void*>(offset));
 }
 
+namespace {
+
+// WebGL reads colour bytes only as red, green, blue, alpha: red and blue are swapped after.
+void SwapRedAndBlue(GLsizei width, GLsizei height, uint8_t* pixels, int pitch)
+{
+    for (GLsizei y = 0; y < height; ++y)
+        for (uint8_t* p = pixels + size_t(y) * size_t(pitch), *end = p + size_t(width) * 4; p < end; p += 4)
+            std::swap(p[0], p[2]);
+}
+
+} // namespace
+
 void kvGlReadArgb(GLsizei width, GLsizei height, uint8_t* out, int pitch)
 {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 4);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    for (GLsizei y = 0; y < height; ++y)
-        for (uint8_t* p = out + size_t(y) * size_t(pitch), *end = p + size_t(width) * 4; p < end; p += 4)
-            std::swap(p[0], p[2]);
+    SwapRedAndBlue(width, height, out, pitch);
+}
+
+void kvGlPackArgb(GLsizei width, GLsizei height)
+{
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+}
+
+void kvGlFetchPackedArgb(GLsizei width, GLsizei height, uint8_t* out)
+{
+    glGetBufferSubData(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(width) * height * 4, out);
+    SwapRedAndBlue(width, height, out, int(width) * 4);
+}
+
+const uint8_t* kvGlMapPacked(GLsizeiptr)
+{
+    return nullptr;
+}
+
+void kvGlUnmapPacked()
+{
 }
 
 #else
@@ -180,6 +211,27 @@ void kvGlReadArgb(GLsizei width, GLsizei height, uint8_t* out, int pitch)
     glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 4);
     glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+}
+
+void kvGlPackArgb(GLsizei width, GLsizei height)
+{
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+}
+
+void kvGlFetchPackedArgb(GLsizei width, GLsizei height, uint8_t* out)
+{
+    glGetBufferSubData(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(width) * height * 4, out);
+}
+
+const uint8_t* kvGlMapPacked(GLsizeiptr bytes)
+{
+    return static_cast<const uint8_t*>(glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, bytes, GL_MAP_READ_BIT));
+}
+
+void kvGlUnmapPacked()
+{
+    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
 }
 
 #endif

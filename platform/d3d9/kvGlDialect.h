@@ -61,3 +61,13 @@ void kvGlDrawElements(GLenum mode, GLsizei count, GLenum type, uintptr_t offset,
 // Reads the bound read framebuffer's width x height pixels as 0xAARRGGBB, rows bottom
 // first, `pitch` bytes apart.
 void kvGlReadArgb(GLsizei width, GLsizei height, uint8_t* out, int pitch);
+// Starts reading the bound read framebuffer's width x height pixels into the bound pixel
+// pack buffer, tightly packed from its start, as 0xAARRGGBB where the dialect reads them so.
+// The driver may go on drawing while it copies; mapping the buffer or kvGlFetchPackedArgb
+// waits for the copy. The fetch gives the pixels as 0xAARRGGBB on every dialect.
+void kvGlPackArgb(GLsizei width, GLsizei height);
+void kvGlFetchPackedArgb(GLsizei width, GLsizei height, uint8_t* out);
+// Maps the bound pixel pack buffer's first bytes for reading; null where the dialect cannot
+// map a buffer into memory (WebGL2), which fetches instead. kvGlUnmapPacked ends the map.
+const uint8_t* kvGlMapPacked(GLsizeiptr bytes);
+void kvGlUnmapPacked();

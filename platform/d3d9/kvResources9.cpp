@@ -208,8 +208,10 @@ kvSurface9::kvSurface9(Kind surfaceKind, kvDevice9* owner, kvTexture9* container
 
 kvSurface9::~kvSurface9()
 {
-    if (kind == Kind::Plain)
+    if (kind == Kind::Plain) {
+        device->QueueGlDelete(kvGlObject::Buffer, packBuffer);
         device->Release();
+    }
 }
 
 ULONG kvSurface9::AddRef()
@@ -263,8 +265,11 @@ HRESULT kvSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fla
     size_t offset = rect ? size_t(rect->top) * pitch + size_t(rect->left) * 4 : 0;
     if (rect && (rect->left < 0 || rect->top < 0 || rect->right > LONG(width) || rect->bottom > LONG(height)))
         return D3DERR_INVALIDCALL;
+    uint8_t* pixels = inPackBuffer ? device->LockCopy(this, (flags & D3DLOCK_READONLY) != 0) : bytes.data();
+    if (!pixels)
+        return D3DERR_INVALIDCALL;
     locked->Pitch = pitch;
-    locked->pBits = bytes.data() + offset;
+    locked->pBits = pixels + offset;
     return D3D_OK;
 }
 
@@ -272,7 +277,11 @@ HRESULT kvSurface9::UnlockRect()
 {
     if (kind == Kind::Level)
         return texture->UnlockRect(level);
-    return kind == Kind::Plain ? D3D_OK : D3DERR_INVALIDCALL;
+    if (kind != Kind::Plain)
+        return D3DERR_INVALIDCALL;
+    if (mapped)
+        device->UnlockCopy(this);
+    return D3D_OK;
 }
 
 kvTexture9::kvTexture9(kvDevice9* owner, UINT w, UINT h, UINT levelCount, DWORD usageFlags, const kvFormatInfo* info,

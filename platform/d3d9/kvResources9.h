@@ -102,7 +102,12 @@ private:
 class kvTexture9;
 
 // A level of a texture (counted through its texture), an offscreen plain surface in
-// memory, or the device's back buffer (counted through the device).
+// memory, or the device's back buffer (counted through the device). A plain surface that
+// GetRenderTargetData copies into holds a GL pixel pack buffer: the copy is only started
+// there, so the driver may go on drawing, and locking the surface waits for it, as
+// Direct3D's own copy into system memory completes by the time the surface is locked. A
+// read-only lock maps the buffer where GL can (no copy); any other lock, and every lock on
+// the web, fetches the pixels into the surface's own bytes.
 class kvSurface9 final : public IDirect3DSurface9 {
 public:
     enum class Kind { Level, Plain, BackBuffer };
@@ -125,6 +130,9 @@ public:
     D3DFORMAT format;
     std::vector<uint8_t> bytes; // plain surfaces: width x height pixels of 4 bytes
     std::atomic<ULONG> refs{1};
+    uint32_t packBuffer = 0;    // plain surfaces read into: the GL buffer the copy goes to (render side)
+    bool inPackBuffer = false;  // the pixels are packBuffer's, not yet fetched into bytes
+    uint8_t* mapped = nullptr;  // packBuffer while a read-only lock maps it
 };
 
 class kvTexture9 final : public IDirect3DTexture9, public kvResourceCount {

@@ -79,6 +79,36 @@ TEST_F(kvD3D9Target, ATargetTextureIsDrawnIntoAndSampledInOneFrame)
     texture->Release();
 }
 
+// The copy into system memory may still be going when the next frame is drawn: each lock
+// sees the frame as it was when the copy was asked for, and what a writable lock writes stays
+// in the surface until the next copy.
+TEST_F(kvD3D9Target, APlainSurfaceHoldsEachCopyUntilTheNext)
+{
+    IDirect3DSurface9* back = BackBuffer();
+    const auto first = [&](DWORD flags) {
+        D3DLOCKED_RECT locked = {};
+        EXPECT_EQ(readback->LockRect(&locked, nullptr, flags), D3D_OK);
+        return static_cast<uint32_t*>(locked.pBits);
+    };
+    device->BeginScene();
+    ClearAll(0xFFFF0000);
+    ASSERT_EQ(device->GetRenderTargetData(back, readback), D3D_OK);
+    ClearAll(0xFF0000FF);
+    device->EndScene();
+    EXPECT_EQ(first(D3DLOCK_READONLY)[0] & 0xFFFFFF, 0xFF0000u);
+    readback->UnlockRect();
+    uint32_t* writable = first(0);
+    EXPECT_EQ(writable[0] & 0xFFFFFF, 0xFF0000u);
+    writable[0] = 0xFF00FF00;
+    readback->UnlockRect();
+    EXPECT_EQ(first(D3DLOCK_READONLY)[0], 0xFF00FF00u);
+    readback->UnlockRect();
+    ASSERT_EQ(device->GetRenderTargetData(back, readback), D3D_OK);
+    EXPECT_EQ(first(D3DLOCK_READONLY)[0] & 0xFFFFFF, 0x0000FFu);
+    readback->UnlockRect();
+    back->Release();
+}
+
 TEST_F(kvD3D9Target, StretchRectCopiesAndScalesBetweenTheBackBufferAndTargets)
 {
     IDirect3DTexture9* texture = MakeTarget(32);
