@@ -33,6 +33,28 @@ kvcReference* CreateObject(uint32_t id);
 // 1 when the record or one of its bases (depth-first, in order) has the given id.
 int IsKindOf(const kvcClassInfo* record, uint32_t id);
 
+// What a test of class records (IsKindOf ...) gave for the last record it saw: objects of
+// one class mostly follow each other in a list (a field of objects), so the walk up a
+// class's bases runs once per run of them rather than once per object. One walk of a list;
+// the thread of that walk.
+template <typename T>
+class kvClassMemo {
+public:
+    template <typename Test>
+    T Get(const kvcClassInfo* record, Test test)
+    {
+        if (record != tested) {
+            tested = record;
+            value = test(record);
+        }
+        return value;
+    }
+
+private:
+    const kvcClassInfo* tested = nullptr;
+    T value{};
+};
+
 // The record registered at id (before following overrides), or null.
 kvcClassInfo* kvFindClass(uint32_t id);
 

@@ -7,7 +7,6 @@
 #include "kvcSector.h"
 
 #include <cfloat>
-#include <initializer_list>
 
 constexpr int32_t kvDeviceLights = 8;
 
@@ -74,20 +73,42 @@ void kvcDxnsSectorCommon::SetLights(kvcSector* sector)
         device->LightEnable(DWORD(i), FALSE);
 }
 
+namespace {
+
+bool kvIsLinesClass(const kvcClassInfo* record)
+{
+    return IsKindOf(record, kvClassLines) != 0;
+}
+
+void kvRenderObject(kvcObject* object, kvcScene* scene, const kvPlane* frustumPlanes, bool everyObject)
+{
+    const uint32_t flags = object->drawnFlags;
+    if (everyObject)
+        object->drawnFlags |= kvNodeVisible;
+    object->Render(scene, frustumPlanes);
+    if (everyObject)
+        object->drawnFlags = flags;
+}
+
+} // namespace
+
 void kvcDxnsSectorCommon::DrawObjects(kvcSector* sector, kvcScene* scene, const kvPlane* frustumPlanes,
                                       bool everyObject)
 {
-    for (bool lines : {false, true})
-        for (kvcObject* object : sector->objects) {
-            if (IsKindOf(object->GetClass(), kvClassLines) != lines)
-                continue;
-            const uint32_t flags = object->drawnFlags;
-            if (everyObject)
-                object->drawnFlags |= kvNodeVisible;
-            object->Render(scene, frustumPlanes);
-            if (everyObject)
-                object->drawnFlags = flags;
-        }
+    kvClassMemo<bool> linesClass;
+    auto isLines = [&](const kvcObject* object) { return linesClass.Get(object->GetClass(), kvIsLinesClass); };
+    bool anyLines = false;
+    for (kvcObject* object : sector->objects) {
+        if (isLines(object))
+            anyLines = true;
+        else
+            kvRenderObject(object, scene, frustumPlanes, everyObject);
+    }
+    if (!anyLines)
+        return;
+    for (kvcObject* object : sector->objects)
+        if (isLines(object))
+            kvRenderObject(object, scene, frustumPlanes, everyObject);
 }
 
 void kvcDxnsSectorCommon::DrawSector(kvcSector* sector, kvcScene* scene, const kvPlane* frustumPlanes)

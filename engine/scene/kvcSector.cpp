@@ -7,9 +7,24 @@
 static const kvcClassInfo* const kvSectorBases[] = {&kvcNode::Class};
 kvcClassInfo kvcSector::Class = {kvClassSector, 1, kvSectorBases, "Sector", kvCreate<kvcSector>, nullptr};
 
+enum class kvNodeKind { Light, Object, Sector, Other };
+
+// What the render lists take a node of this class for.
+static kvNodeKind kvNodeKindOf(const kvcClassInfo* record)
+{
+    if (IsKindOf(record, kvClassLight))
+        return kvNodeKind::Light;
+    if (IsKindOf(record, kvClassObject))
+        return kvNodeKind::Object;
+    if (IsKindOf(record, kvClassSector))
+        return kvNodeKind::Sector;
+    return kvNodeKind::Other;
+}
+
 // The walker of a sector's collection: the sector being prepared rides along.
 struct kvSectorWalker : kvcNodeWalker {
     kvcSector* sector;
+    kvClassMemo<kvNodeKind> kinds;
 };
 
 kvcSector::~kvcSector()
@@ -79,16 +94,16 @@ bool kvcSector::SearchReferences(const kvcReference* target, kvReachSearch& sear
 
 int32_t kvcSector::Collect(kvcNodeWalker* walker)
 {
-    kvcSector* sector = static_cast<kvSectorWalker*>(walker)->sector;
+    auto* sectorWalker = static_cast<kvSectorWalker*>(walker);
+    kvcSector* sector = sectorWalker->sector;
     kvcNode* node = walker->current;
     sector->allNodes.Append(node);
-    const kvcClassInfo* record = node->GetClass();
-    if (IsKindOf(record, kvClassLight))
-        sector->lights.Append(static_cast<kvcLight*>(node));
-    else if (IsKindOf(record, kvClassObject))
-        sector->objects.Append(static_cast<kvcObject*>(node));
-    else if (IsKindOf(record, kvClassSector))
-        return 0;
+    switch (sectorWalker->kinds.Get(node->GetClass(), kvNodeKindOf)) {
+    case kvNodeKind::Light: sector->lights.Append(static_cast<kvcLight*>(node)); return 1;
+    case kvNodeKind::Object: sector->objects.Append(static_cast<kvcObject*>(node)); return 1;
+    case kvNodeKind::Sector: return 0;
+    case kvNodeKind::Other: return 1;
+    }
     return 1;
 }
 

@@ -221,6 +221,17 @@ private:
     uint32_t TargetFramebuffer(kvSurface9* surface);
     uint32_t ResolvedBackBuffer();
 
+    // Copies (kvDevice9Copy.cpp), render side: a rectangle of a texture drawn over a
+    // rectangle of a framebuffer by the layer's copy program, built on first use, filtered
+    // linearly or point sampled. A destination rectangle upside down turns the picture over.
+    struct kvCopyEnd {
+        uint32_t texture, framebuffer; // the source's texture, the destination's framebuffer
+        UINT width, height;            // of the whole surface
+        RECT rect;
+    };
+    bool BuildCopyProgram();
+    bool DrawScaledCopy(const kvCopyEnd& from, const kvCopyEnd& to, bool linear);
+
     std::atomic<ULONG> refs{1};
     IDirect3D9* direct3d = nullptr; // counted
     HWND window = nullptr;          // plain back-pointer: the caller owns the window
@@ -235,12 +246,16 @@ private:
     uint32_t framebuffer = 0, colorBuffer = 0, depthBuffer = 0;
     bool hasStencil = false;
     int samples = 0; // of the back buffer, 0 when it is single-sampled
-    uint32_t resolveFramebuffer = 0, resolveBuffer = 0; // the resolved back buffer (multisampled only)
+    uint32_t resolveFramebuffer = 0; // the resolved back buffer (multisampled only)
+    // The back buffer's single-sampled pixels as a texture: its colour attachment, or the
+    // resolved copy's when it is multisampled (colorBuffer is then its renderbuffer).
+    uint32_t shownTexture = 0;
     kvSurface9* target = nullptr; // the current render target: the back buffer or a target texture's level (bound)
     UINT targetWidth = 0, targetHeight = 0;
     bool targetDirty = true; // the bound GL framebuffer may not be the target's
     uint32_t upVao = 0, upBuffer = 0, upBufferSize = 0;
     uint32_t paletteBuffers[2] = {0, 0};
+    uint32_t copyProgram = 0, copyVao = 0, copyBuffer = 0;
     kvFfCache programs;
     kvFfProgram* program = nullptr;
     uint32_t boundVao = 0, boundIndices = 0;

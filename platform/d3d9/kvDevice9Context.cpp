@@ -65,15 +65,18 @@ bool kvDevice9::Init(IDirect3D9* d3d, HWND focus, DWORD flags, const D3DPRESENT_
 void kvDevice9::DestroyGlObjects()
 {
     glDeleteFramebuffers(1, &framebuffer);
-    glDeleteRenderbuffers(1, &colorBuffer);
+    if (colorBuffer)
+        glDeleteRenderbuffers(1, &colorBuffer);
+    glDeleteTextures(1, &shownTexture);
     if (depthBuffer)
         glDeleteRenderbuffers(1, &depthBuffer);
-    if (resolveFramebuffer) {
+    if (resolveFramebuffer)
         glDeleteFramebuffers(1, &resolveFramebuffer);
-        glDeleteRenderbuffers(1, &resolveBuffer);
-    }
     glDeleteVertexArrays(1, &upVao);
     glDeleteBuffers(1, &upBuffer);
+    glDeleteProgram(copyProgram);
+    glDeleteVertexArrays(1, &copyVao);
+    glDeleteBuffers(1, &copyBuffer);
     glDeleteBuffers(2, paletteBuffers);
     for (GLsync fence : pacing)
         if (fence)

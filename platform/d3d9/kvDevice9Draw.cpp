@@ -304,8 +304,8 @@ HRESULT kvDevice9::Present(const RECT* source, const RECT*, HWND, const RGNDATA*
         src.bottom = std::clamp<LONG>(src.bottom, src.top, h);
         int dw = 0, dh = 0;
         kvGlDrawableSize(context, &dw, &dh);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, ResolvedBackBuffer());
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        ResolvedBackBuffer();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
         // A window shows the source stretched over it. Full screen where the display kept
         // its own mode, the screen is larger than the mode: the picture is scaled to fit
@@ -318,14 +318,14 @@ HRESULT kvDevice9::Present(const RECT* source, const RECT*, HWND, const RGNDATA*
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glClear(GL_COLOR_BUFFER_BIT);
         }
-        // The framebuffer holds rows top first; the window's bottom row comes first.
+        // The framebuffer holds rows top first; the window's bottom row comes first. A
+        // picture shown at its own size is copied texel for texel.
         const int bottom = dh - shown.y - shown.height;
-        glBlitFramebuffer(src.left, src.top, src.right, src.bottom, shown.x, bottom + shown.height,
-                          shown.x + shown.width, bottom, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        const bool scaled = shown.width != src.right - src.left || shown.height != src.bottom - src.top;
+        const kvCopyEnd picture = {shownTexture, 0, UINT(w), UINT(h), src};
+        const kvCopyEnd window = {0, 0, UINT(dw), UINT(dh), {shown.x, bottom + shown.height, shown.x + shown.width, bottom}};
+        DrawScaledCopy(picture, window, scaled);
         kvGlSwap(context, params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-        targetDirty = true;
-        gl.scissor = false;
-        glStateDirty = true;
     } else if (kvOffscreenHasSink()) {
         frame.resize(size_t(w) * h);
         ReadBackBuffer(reinterpret_cast<uint8_t*>(frame.data()), w * 4);

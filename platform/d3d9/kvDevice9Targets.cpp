@@ -34,6 +34,21 @@ void Storage(int samples, GLenum format, GLsizei width, GLsizei height)
         glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
 }
 
+// A single-level colour texture, bound to unit 0, as a framebuffer's colour attachment:
+// the back buffer's pixels stay readable by the copy program.
+GLuint ColorTexture(GLenum format, GLsizei width, GLsizei height)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format == GL_RGBA8 ? GL_RGBA : GL_RGB,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    return texture;
+}
+
 bool ValidRect(const RECT& r, UINT width, UINT height)
 {
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= LONG(width) &&
@@ -73,10 +88,15 @@ bool kvDevice9::CreateBackBuffer(int w, int h)
     const GLenum color = params.BackBufferFormat == D3DFMT_A8R8G8B8 ? GL_RGBA8 : GL_RGB8;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glGenRenderbuffers(1, &colorBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-    Storage(samples, color, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
+    samplerDirty = true;
+    if (samples > 0) {
+        glGenRenderbuffers(1, &colorBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
+        Storage(samples, color, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
+    } else {
+        shownTexture = ColorTexture(color, w, h);
+    }
     if (params.EnableAutoDepthStencil) {
         const GLenum depth = DepthFormat(params.AutoDepthStencilFormat);
         glGenRenderbuffers(1, &depthBuffer);
@@ -91,10 +111,7 @@ bool kvDevice9::CreateBackBuffer(int w, int h)
     if (samples > 0) {
         glGenFramebuffers(1, &resolveFramebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer);
-        glGenRenderbuffers(1, &resolveBuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, resolveBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, color, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveBuffer);
+        shownTexture = ColorTexture(color, w, h);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             return false;
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -219,9 +236,19 @@ HRESULT kvDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect
     // A multisampled back buffer is read through its resolved copy, which may be scaled.
     const uint32_t read = from->kind == kvSurface9::Kind::BackBuffer ? ResolvedBackBuffer() : TargetFramebuffer(from);
     const uint32_t draw = TargetFramebuffer(to);
-    if (to->kind == kvSurface9::Kind::BackBuffer && samples > 0 &&
-        (src.right - src.left != dst.right - dst.left || src.bottom - src.top != dst.bottom - dst.top))
+    const bool scaled = src.right - src.left != dst.right - dst.left || src.bottom - src.top != dst.bottom - dst.top;
+    if (to->kind == kvSurface9::Kind::BackBuffer && samples > 0 && scaled)
         return D3DERR_INVALIDCALL; // GL cannot scale into multisampled pixels
+    // A copy to another size is drawn (kvDevice9Copy.cpp); one of the same size stays GL's
+    // framebuffer copy, which needs no filtering.
+    if (scaled) {
+        const bool back = from->kind == kvSurface9::Kind::BackBuffer;
+        if (!back)
+            from->texture->samplerKey = ~0ull; // the copy sets the texture's filtering and wrapping
+        const kvCopyEnd in = {back ? shownTexture : from->texture->glName, 0, from->width, from->height, src};
+        const kvCopyEnd out = {0, draw, to->width, to->height, dst};
+        return DrawScaledCopy(in, out, filter == D3DTEXF_LINEAR) ? D3D_OK : D3DERR_INVALIDCALL;
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
     glDisable(GL_SCISSOR_TEST);

@@ -12,11 +12,20 @@
 
 namespace {
 
+// Row i of the product weighs b's rows by a's row i. Each element adds its four products in
+// the order a.m[i][0] * b.m[0][j] + ... + a.m[i][3] * b.m[3][j], a whole row at a time, which
+// the compiler does four lanes wide: this runs once for every draw.
 void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, float out[16])
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
+        float row[4];
         for (int j = 0; j < 4; ++j)
-            out[i * 4 + j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+            row[j] = a.m[i][0] * b.m[0][j];
+        for (int k = 1; k < 4; ++k)
+            for (int j = 0; j < 4; ++j)
+                row[j] += a.m[i][k] * b.m[k][j];
+        std::memcpy(out + 4 * i, row, sizeof row);
+    }
 }
 
 // The inverse of the upper 3x3 of m (row-major), or the identity when it is singular.

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 TEST(kvDemoAllocation, ASecondPassOfTheShowAllocatesNothing)
@@ -25,7 +26,9 @@ TEST(kvDemoAllocation, ASecondPassOfTheShowAllocatesNothing)
     GTEST_SKIP() << "allocation counting needs the plain allocator";
 #endif
     setenv("KV_WAVEOUT", "none", 1);
-    const std::string still = testing::TempDir() + "kvDemoAllocationTest.png";
+    // A name of this run's own: test programs of other builds may capture beside it.
+    const std::string still =
+        testing::TempDir() + "kvDemoAllocationTest_" + std::to_string(std::random_device{}()) + ".png";
     kvDemoOptions options;
     options.program = "kvDemoAllocationTest";
     options.capturePath = still.c_str();

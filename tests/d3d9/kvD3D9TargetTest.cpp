@@ -147,6 +147,32 @@ TEST_F(kvD3D9Target, StretchRectCopiesAndScalesBetweenTheBackBufferAndTargets)
     texture->Release();
 }
 
+TEST_F(kvD3D9Target, AScaledCopyLeavesTheSourceSampledAsItsStatesSay)
+{
+    IDirect3DTexture9* texture = MakeTarget(32);
+    IDirect3DSurface9* surface = Level0(texture);
+    IDirect3DSurface9* back = BackBuffer();
+    PlainState();
+    device->BeginScene();
+    ASSERT_EQ(device->SetRenderTarget(0, surface), D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    DrawRect(-0.5f, -0.5f, 15.5f, 31.5f, 0xFFFF0000); // the left half red
+    ASSERT_EQ(device->SetRenderTarget(0, back), D3D_OK);
+    DrawTextureOverAll(texture);
+    device->EndScene();
+    // The copy filters the texture linearly; the point-sampled draw after it must not.
+    ASSERT_EQ(device->StretchRect(surface, nullptr, back, nullptr, D3DTEXF_LINEAR), D3D_OK);
+    device->BeginScene();
+    ClearAll(0xFF000000);
+    DrawTextureOverAll(texture);
+    device->EndScene();
+    EXPECT_TRUE(kvNear(Pixel(31, 8), 1, 0, 0));
+    EXPECT_TRUE(kvNear(Pixel(32, 8), 0, 0, 1));
+    back->Release();
+    surface->Release();
+    texture->Release();
+}
+
 // A device like the fixture's, with the back buffer multisampled.
 class kvD3D9Multisample : public kvD3D9Target {
 protected:

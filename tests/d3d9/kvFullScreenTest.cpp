@@ -19,6 +19,10 @@ constexpr int kvModeWidth = 1024;
 constexpr int kvModeHeight = 768;
 constexpr D3DCOLOR kvPictureColour = 0xFF2080C0;
 constexpr uint32_t kvPictureRgb = kvPictureColour & 0xFFFFFF;
+// Marks that show where the picture's corners went: a red block at the top left, a green
+// one at the bottom right, and one blue pixel beside the red block's top right corner.
+constexpr int kvBlock = 64;
+constexpr uint32_t kvRed = 0xFF0000, kvGreen = 0x00FF00, kvBlue = 0x0000FF;
 
 SDL_DisplayMode kvCurrentMode()
 {
@@ -28,7 +32,7 @@ SDL_DisplayMode kvCurrentMode()
 }
 
 // A full-screen device at the mode, its window placed as the show places it, that shows one
-// picture of one colour.
+// picture of one colour with its corners marked.
 class kvFullScreen : public ::testing::Test {
 protected:
     void SetUp() override
@@ -61,6 +65,12 @@ protected:
     {
         for (int frame = 0; frame < 3; ++frame) {
             device->Clear(0, nullptr, D3DCLEAR_TARGET, kvPictureColour, 1.0f, 0);
+            const D3DRECT red = {0, 0, kvBlock, kvBlock};
+            const D3DRECT green = {kvModeWidth - kvBlock, kvModeHeight - kvBlock, kvModeWidth, kvModeHeight};
+            const D3DRECT blue = {kvBlock, 0, kvBlock + 1, 1};
+            device->Clear(1, &red, D3DCLEAR_TARGET, 0xFF000000 | kvRed, 1.0f, 0);
+            device->Clear(1, &green, D3DCLEAR_TARGET, 0xFF000000 | kvGreen, 1.0f, 0);
+            device->Clear(1, &blue, D3DCLEAR_TARGET, 0xFF000000 | kvBlue, 1.0f, 0);
             device->Present(nullptr, nullptr, nullptr, nullptr);
             SDL_Delay(50);
         }
@@ -85,9 +95,11 @@ TEST_F(kvFullScreen, ADisplayThatKeepsItsModeShowsThePictureScaledWithBlackBars)
         int x, y;
         uint32_t rgb;
     };
+    // The marks are scaled by 1080 / 768 (the red block 90 pixels wide and high).
     const Point points[] = {
-        {0, 0, 0},          {239, 540, 0},           {1680, 540, 0}, {1919, 1079, 0},
-        {240, 0, kvPictureRgb}, {960, 540, kvPictureRgb}, {1679, 1079, kvPictureRgb},
+        {0, 0, 0},           {239, 540, 0},          {1680, 540, 0},          {1919, 1079, 0},
+        {240, 1079, kvPictureRgb}, {960, 540, kvPictureRgb}, {1679, 0, kvPictureRgb},
+        {240, 0, kvRed},     {320, 80, kvRed},       {1679, 1079, kvGreen},   {1600, 1000, kvGreen},
     };
     for (const Point& p : points)
         EXPECT_EQ(shot.At(p.x, p.y), p.rgb) << "at " << p.x << ", " << p.y;
@@ -101,9 +113,17 @@ TEST_F(kvFullScreen, ADisplayThatSwitchesShowsTheModeAndGivesTheDesktopBack)
     EXPECT_EQ(shown.h, kvModeHeight);
     const kvScreenshot shot = kvTakeScreenshot(kvModeWidth, kvModeHeight);
     ASSERT_EQ(shot.width, kvModeWidth);
+    // The mode shows the picture pixel for pixel.
     for (int y : {0, kvModeHeight / 2, kvModeHeight - 1})
-        for (int x : {0, kvModeWidth / 2, kvModeWidth - 1})
+        for (int x : {kvBlock + 1, kvModeWidth / 2})
             EXPECT_EQ(shot.At(x, y), kvPictureRgb) << "at " << x << ", " << y;
+    for (int at : {0, kvBlock - 1})
+        EXPECT_EQ(shot.At(at, at), kvRed) << "at " << at << ", " << at;
+    for (int at : {1, kvBlock})
+        EXPECT_EQ(shot.At(kvModeWidth - at, kvModeHeight - at), kvGreen) << "at " << at << " from the end";
+    EXPECT_EQ(shot.At(kvBlock, 0), kvBlue);
+    EXPECT_EQ(shot.At(kvBlock, 1), kvPictureRgb);
+    EXPECT_EQ(shot.At(0, kvBlock), kvPictureRgb);
     device->Release();
     device = nullptr;
     kvDestroyDeviceWindow(window);

@@ -1,11 +1,14 @@
 // Scene drawing: a lit object through a camera lands on its pixels, with the winding the
 // object's culling flag asks for; culled and invisible objects draw nothing and clear
-// their drawn bit; the sector's lights; cameras' viewports; release and re-creation.
+// their drawn bit; solid objects before line objects; the sector's lights; cameras'
+// viewports; release and re-creation.
 #include "kvDxnsTestScene.h"
 #include "kvcDxnsObject.h"
 #include "kvcDxnsSectorCommon.h"
+#include "kvcLines.h"
 
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -56,6 +59,41 @@ TEST_F(kvDxnsTest, ObjectsOutsideTheFrustumOrInvisibleDrawNothing)
             ASSERT_EQ(Pixel(x, y), kvBlueBackground) << x << ", " << y;
     EXPECT_FALSE(aside->drawnFlags & kvNodeDrawn);
     EXPECT_FALSE(hidden->drawnFlags & kvNodeDrawn);
+}
+
+// An object that notes its name when it is drawn; its class record makes it a line
+// object or a solid one.
+class kvDrawProbe : public kvcObject {
+public:
+    kvDrawProbe(kvcClassInfo* record, char name, std::string* log) : record(record), name(name), log(log) {}
+    kvcClassInfo* GetClass() const override { return record; }
+    void Render(kvcScene*, const kvPlane*) override { *log += name; }
+
+private:
+    kvcClassInfo* record;
+    char name;
+    std::string* log;
+};
+
+TEST_F(kvDxnsTest, SolidObjectsDrawBeforeLineObjectsEachInListOrder)
+{
+    static const kvcClassInfo* const solidBases[] = {&kvcObject::Class};
+    static const kvcClassInfo* const linesBases[] = {&kvcLines::Class};
+    static kvcClassInfo solid = {0x7F0001, 1, solidBases, "SolidProbe", nullptr, nullptr};
+    static kvcClassInfo lines = {0x7F0002, 1, linesBases, "LinesProbe", nullptr, nullptr};
+    // Lowercase names are line objects.
+    const struct {
+        const char* list;
+        const char* drawn;
+    } cases[] = {{"aBCdeF", "BCFade"}, {"ABC", "ABC"}, {"ab", "ab"}, {"aBaB", "BBaa"}};
+    for (const auto& c : cases) {
+        NewScene();
+        std::string log;
+        for (const char* name = c.list; *name; ++name)
+            scene->objects.Append(new kvDrawProbe(*name >= 'a' ? &lines : &solid, *name, &log));
+        kvcDxnsSectorCommon::DrawSector(scene, scene, nullptr);
+        EXPECT_EQ(log, c.drawn) << c.list;
+    }
 }
 
 TEST_F(kvDxnsTest, TheSectorEnablesItsFirstEightLightsOnly)
