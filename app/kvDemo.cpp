@@ -268,10 +268,9 @@ void kvDemo::WatchShow()
 void kvDemo::Reload(unsigned changed)
 {
     kvShowData next = show;
-    kvShowBlock* blocks[3] = {&next.container, &next.overlay, &next.song};
     std::string error;
-    for (int i = 0; i < 3; ++i)
-        if ((changed & (1u << i)) && !kvReadShowBlock(*blocks[i], error)) {
+    for (int i = 0; i < kvShowBlockCount; ++i)
+        if ((changed & (1u << i)) && !kvReadShowBlock(next.*kvShowBlocks[i], error)) {
             std::fprintf(stderr, "%s: reload: %s; the show goes on as it was\n", options.program, error.c_str());
             return;
         }

@@ -2,22 +2,17 @@
 
 #include "kvClassTable.h"
 #include "kvGltfImporter.h"
+#include "kvPathName.h"
 #include "kvcClassInfo.h"
 
 #include <cstdio>
 
 namespace {
 
-std::string BaseName(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The block keeps its path, so that --watch reads it again when it changes.
 bool ReadBlock(const char* path, kvShowBlock& block, std::string& error)
 {
-    block.name = BaseName(path);
+    block.name = kvLastPathPart(path);
     block.path = path;
     return kvReadShowBlock(block, error);
 }
@@ -28,7 +23,7 @@ bool ImportScene(const kvDemoOptions& options, kvShowBlock& container, std::stri
     const bool ok = kvImportGltfFile(options.showPath, kvImportOptions(), summary, container.bytes, error);
     for (const std::string& warning : summary.warnings)
         std::fprintf(stderr, "%s: import warning: %s\n", options.program, warning.c_str());
-    container.name = BaseName(options.showPath) + ".kv";
+    container.name = std::string(kvLastPathPart(options.showPath)) + ".kv";
     return ok;
 }
 

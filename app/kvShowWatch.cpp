@@ -4,9 +4,8 @@
 
 void kvShowWatch::Start(const kvShowData& show)
 {
-    const kvShowBlock* blocks[3] = {&show.container, &show.overlay, &show.song};
-    for (int i = 0; i < 3; ++i) {
-        files[i].path = blocks[i]->path;
+    for (int i = 0; i < kvShowBlockCount; ++i) {
+        files[i].path = (show.*kvShowBlocks[i]).path;
         files[i].reported = files[i].seen = files[i].path.empty() ? -1 : kvFileStamp(files[i].path.c_str());
     }
 }
@@ -14,7 +13,7 @@ void kvShowWatch::Start(const kvShowData& show)
 unsigned kvShowWatch::Poll()
 {
     unsigned changed = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kvShowBlockCount; ++i) {
         File& file = files[i];
         if (file.path.empty())
             continue;

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <string>
 
-enum kvShowBlockBit : unsigned { kvShowContainerBit = 1, kvShowOverlayBit = 2, kvShowSongBit = 4 };
-
 class kvShowWatch {
 public:
     void Start(const kvShowData& show);
@@ -22,5 +20,5 @@ private:
         int64_t reported = -1; // the stamp last reported (or found at the start)
         int64_t seen = -1;     // the stamp at the previous poll
     };
-    File files[3];
+    File files[kvShowBlockCount];
 };
