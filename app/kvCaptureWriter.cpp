@@ -17,12 +17,6 @@ namespace {
 const char kvManifestName[] = "manifest.txt";
 const char kvSoundName[] = "sound.wav";
 
-bool EndsWith(const std::string& text, const char* tail)
-{
-    const size_t length = std::strlen(tail);
-    return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
-}
-
 std::string Quote(const std::string& text)
 {
     return kvProcessQuote(text.c_str());
@@ -35,9 +29,9 @@ const char kvEvenSizeFilter[] = "pad=ceil(iw/2)*2:ceil(ih/2)*2";
 bool IsFrameName(const std::string& name)
 {
     std::string stem = name;
-    if (EndsWith(stem, ".part"))
+    if (stem.ends_with(".part"))
         stem.resize(stem.size() - 5);
-    if (stem.size() < 15 || stem.compare(0, 5, "frame") != 0 || !EndsWith(stem, ".png"))
+    if (stem.size() < 15 || stem.compare(0, 5, "frame") != 0 || !stem.ends_with(".png"))
         return false;
     return stem.find_first_not_of("0123456789", 5) == stem.size() - 4;
 }
@@ -70,14 +64,14 @@ bool kvCaptureWriter::Open(const char* programName, const char* outputName, int 
     height = h;
     fps = framesPerSecond;
     kvInterruptCatch();
-    if (EndsWith(output, ".mp4") || EndsWith(output, ".mkv")) {
+    if (output.ends_with(".mp4") || output.ends_with(".mkv")) {
         kind = Kind::Video;
         videoPath = output + ".video.mkv";
         soundPath = output + ".sound.wav";
         encoderLog = output + ".encoder.log";
         return StartEncoder();
     }
-    if (EndsWith(output, ".png")) {
+    if (output.ends_with(".png")) {
         kind = Kind::Still;
         soundPath = output + ".sound.wav";
         still.resize(size_t(width) * size_t(height) * 4);
@@ -186,7 +180,7 @@ std::string kvCaptureWriter::FinishVideo()
     const std::string part = kvPartName(output);
     const std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -i " + Quote(videoPath) + " -i " +
                                 Quote(soundPath) + " -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k -f " +
-                                (EndsWith(output, ".mp4") ? "mp4 " : "matroska ") + Quote(part) + " 2>" +
+                                (output.ends_with(".mp4") ? "mp4 " : "matroska ") + Quote(part) + " 2>" +
                                 Quote(encoderLog);
     if (const int joined = kvProcessRunCommand(command.c_str()); joined != 0) {
         kvDropPart(output);

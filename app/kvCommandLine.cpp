@@ -1,8 +1,11 @@
 #include "kvCommandLine.h"
 
+#include "kvPathName.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -91,26 +94,14 @@ bool StoreNoDialog(kvDemoOptions& options, const char*)
     return true;
 }
 
-// The extension of the last part of path ("avi" of "out/show.avi"), or empty.
-const char* Extension(const char* path)
-{
-    const char* name = path;
-    for (const char* c = path; *c; ++c)
-        if (*c == '/' || *c == '\\')
-            name = c + 1;
-    const char* dot = std::strrchr(name, '.');
-    return dot && dot != name ? dot + 1 : "";
-}
-
 // A name with an extension is a file of that kind: one the capture does not write (say
 // .avi) is refused rather than made into a folder of that name.
 bool StoreCapture(kvDemoOptions& options, const char* value)
 {
     if (!*value)
         return false;
-    const char* extension = Extension(value);
-    if (*extension && std::strcmp(extension, "mp4") != 0 && std::strcmp(extension, "mkv") != 0 &&
-        std::strcmp(extension, "png") != 0)
+    const std::string_view extension = kvPathExtension(value);
+    if (!extension.empty() && extension != "mp4" && extension != "mkv" && extension != "png")
         return false;
     options.capturePath = value;
     options.dialog = false;
@@ -236,8 +227,7 @@ bool StoreOverlay(kvDemoOptions& options, const char* value)
 
 bool StoreSnapshotOutput(kvDemoOptions& options, const char* word)
 {
-    const size_t length = std::strlen(word);
-    if (options.capturePath || length < 4 || std::strcmp(word + length - 4, ".png") != 0)
+    if (options.capturePath || !std::string_view(word).ends_with(".png"))
         return false;
     options.capturePath = word;
     return true;

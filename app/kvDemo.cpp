@@ -270,10 +270,9 @@ void kvDemo::WatchShow()
 void kvDemo::Reload(unsigned changed)
 {
     kvShowData next = show;
-    kvShowBlock* blocks[3] = {&next.container, &next.overlay, &next.song};
     std::string error;
-    for (int i = 0; i < 3; ++i)
-        if ((changed & (1u << i)) && !ReadBlock(kvShowBlockBit(1u << i), *blocks[i], error)) {
+    for (int i = 0; i < kvShowBlockCount; ++i)
+        if ((changed & (1u << i)) && !ReadBlock(kvShowBlockBit(1u << i), next.*kvShowBlocks[i], error)) {
             std::fprintf(stderr, "%s: reload: %s; the show goes on as it was\n", options.program, error.c_str());
             return;
         }

@@ -1,6 +1,6 @@
 #include "kvShowData.h"
 
-#include "kvGltfDocument.h"
+#include "kvReadWholeFile.h"
 
 extern const unsigned char kvShowContainer[];
 extern const uint32_t kvShowContainer_size;

@@ -23,6 +23,13 @@ struct kvShowData {
     kvShowBlock song;      // an XM module; the song position drives the timeline
 };
 
+// The blocks in one order, block i marked by bit 1 << i where a set of them is passed
+// (the files --watch found changed).
+constexpr int kvShowBlockCount = 3;
+constexpr kvShowBlock kvShowData::*kvShowBlocks[kvShowBlockCount] = {&kvShowData::container, &kvShowData::overlay,
+                                                                     &kvShowData::song};
+enum kvShowBlockBit : unsigned { kvShowContainerBit = 1, kvShowOverlayBit = 2, kvShowSongBit = 4 };
+
 // The show built into the program. Its blocks' paths name the files the build made them
 // from, so that --watch reloads a show rebuilt in the same build tree.
 kvShowData kvEmbeddedShowData();

@@ -2,6 +2,7 @@
 
 #include "kvClassTable.h"
 #include "kvGltfImporter.h"
+#include "kvPathName.h"
 #include "kvcClassInfo.h"
 
 #include <cstdio>
@@ -9,16 +10,10 @@
 
 namespace {
 
-std::string BaseName(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The block keeps its path, so that --watch reads it again when it changes.
 bool ReadBlock(const char* path, kvShowBlock& block, std::string& error)
 {
-    block.name = BaseName(path);
+    block.name = kvLastPathPart(path);
     block.path = path;
     block.sources.clear();
     return kvReadShowBlock(block, error);
@@ -60,7 +55,7 @@ bool kvImportShowScene(const char* program, const std::string& path, kvShowBlock
     const bool ok = kvImportGltfFile(path, kvImportOptions(), summary, bytes, error);
     for (const std::string& warning : summary.warnings)
         std::fprintf(stderr, "%s: import warning: %s\n", program, warning.c_str());
-    container.name = BaseName(path) + ".kv";
+    container.name = std::string(kvLastPathPart(path)) + ".kv";
     container.path = path;
     container.sources = summary.files;
     if (ok)

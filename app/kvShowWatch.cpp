@@ -8,9 +8,8 @@
 void kvShowWatch::Start(const kvShowData& show)
 {
     files.clear();
-    Follow(kvShowContainerBit, kvShowBlockFiles(show.container));
-    Follow(kvShowOverlayBit, kvShowBlockFiles(show.overlay));
-    Follow(kvShowSongBit, kvShowBlockFiles(show.song));
+    for (int i = 0; i < kvShowBlockCount; ++i)
+        Follow(kvShowBlockBit(1u << i), kvShowBlockFiles(show.*kvShowBlocks[i]));
 }
 
 void kvShowWatch::Follow(kvShowBlockBit block, const std::vector<std::string>& paths)

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-enum kvShowBlockBit : unsigned { kvShowContainerBit = 1, kvShowOverlayBit = 2, kvShowSongBit = 4 };
-
 class kvShowWatch {
 public:
     void Start(const kvShowData& show);

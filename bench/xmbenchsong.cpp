@@ -7,6 +7,7 @@
 // The same channel count always gives the same bytes.
 #include "XmcSynth.h"
 #include "XmcWriter.h"
+#include "kvPartFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -172,9 +173,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "xmbenchsong: the module does not fit the XM format\n");
         return 1;
     }
-    std::FILE* out = std::fopen(argv[2], "wb");
-    bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (!out || std::fclose(out) != 0 || !written) {
+    if (!kvWriteWholeFile(argv[2], bytes.data(), bytes.size())) {
         std::fprintf(stderr, "xmbenchsong: cannot write %s\n", argv[2]);
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "kvPartFile.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -28,4 +29,16 @@ void kvDropPart(const std::string& path)
     std::error_code ignored;
     if (part != path)
         std::filesystem::remove(part, ignored);
+}
+
+bool kvWriteWholeFile(const std::string& path, const void* data, size_t size)
+{
+    std::FILE* out = std::fopen(kvPartName(path).c_str(), "wb");
+    if (!out)
+        return false;
+    const bool written = std::fwrite(data, 1, size, out) == size;
+    const bool ok = std::fclose(out) == 0 && written && kvCommitPart(path).empty();
+    if (!ok)
+        kvDropPart(path);
+    return ok;
 }

@@ -4,6 +4,7 @@
 // caller owns the file it writes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The name to write path under: NAME.part, or path itself when it names something other
@@ -16,3 +17,7 @@ std::string kvCommitPart(const std::string& path);
 
 // Removes the part of path, if there is one (a write that failed or was given up).
 void kvDropPart(const std::string& path);
+
+// Writes the size bytes at data as the whole file path, through its part. True when the
+// file is whole; otherwise no part is left behind.
+bool kvWriteWholeFile(const std::string& path, const void* data, size_t size);

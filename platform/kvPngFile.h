@@ -1,6 +1,6 @@
-// PNG files through libpng: writing the pictures the tools make for a person to look at
-// and the frames of a capture, and reading them back to compare captures. Any thread; each
-// call is independent.
+// PNG files through libpng: writing the pictures the tools make for a person to look at,
+// the frames of a capture and the show's embedded pictures, and reading them back to
+// compare captures. Any thread; each call is independent.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +25,16 @@ struct kvPngImage {
     kvPngPixels order;
 };
 
+// How hard zlib works. A capture writes thousands of frames, so files favour speed; the
+// show's embedded pictures are made once and take zlib's default.
+enum class kvPngCompression { Fast, Default };
+
+// The PNG file of the image, in memory; empty on a libpng failure.
+std::vector<uint8_t> kvEncodePng(const kvPngImage& image, kvPngCompression compression);
+
 // True when the whole file was written; it is written under its part name (kvPartFile) and
 // renamed, so a file of that name is always whole, and on failure errno tells the system's
-// reason. Compression favours speed: a capture writes thousands of frames.
+// reason. Compression is kvPngCompression::Fast.
 bool kvWritePng(const char* path, const kvPngImage& image);
 
 // Reads any PNG as R, G, B, A rows, top first. False when it is not a readable PNG or

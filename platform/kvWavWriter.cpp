@@ -1,5 +1,6 @@
 #include "kvWavWriter.h"
 
+#include "kvByteWriter.h"
 #include "kvPartFile.h"
 
 #include <cerrno>
@@ -11,18 +12,6 @@ constexpr uint32_t kvWavHeaderBytes = 44;
 constexpr size_t kvWavBufferBytes = 64 * 1024;
 // The RIFF length (data + 36) must fit 32 bits.
 constexpr uint64_t kvWavMaxDataBytes = 0xFFFFFFFFull - (kvWavHeaderBytes - 8);
-
-void kvPut16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void kvPut32(uint8_t* p, uint32_t v)
-{
-    kvPut16(p, v);
-    kvPut16(p + 2, v >> 16);
-}
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "kvFormat.h"
 #include "kvGraphStorage.h"
 #include "kvLoadContainer.h"
+#include "kvReadWholeFile.h"
 #include "kvSceneTree.h"
 #include "kvcNamable.h"
 #include "kvcStorage.h"
@@ -176,31 +177,6 @@ void JsonDump(const Dump& d, kvTextOut& out)
     out += "\n  ]}\n}\n";
 }
 
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& error)
-{
-    std::FILE* in = std::fopen(path, "rb");
-    if (!in) {
-        error = std::string("cannot open: ") + std::strerror(errno);
-        return false;
-    }
-    // One block of the file's own size: growing a vector as it is read would take up to
-    // twice that.
-    long length = -1;
-    if (std::fseek(in, 0, SEEK_END) == 0)
-        length = std::ftell(in);
-    if (length > INT32_MAX)
-        error = "larger than a container can be";
-    else if (length < 0 || std::fseek(in, 0, SEEK_SET) != 0)
-        error = "cannot read (is it a folder?)";
-    if (error.empty()) {
-        bytes.resize(size_t(length));
-        if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size() || std::ferror(in))
-            error = "cannot read (is it a folder?)";
-    }
-    std::fclose(in);
-    return error.empty();
-}
-
 // Loads the container through the registry and collects its graph; empty or the reason.
 std::string LoadGraph(const std::vector<uint8_t>& bytes, kvGraphStorage& graph)
 {
@@ -224,10 +200,12 @@ int Fail(const char* path, const std::string& message)
 
 int Run(const char* path, bool json)
 {
-    std::vector<uint8_t> bytes;
+    kvFileBytes bytes;
+    errno = 0;
+    if (!kvReadWholeFile(path, bytes))
+        return Fail(path, errno ? std::string("cannot read: ") + std::strerror(errno)
+                                : "cannot read (a folder, or larger than the 2 GB a container can be)");
     std::string error;
-    if (!ReadWholeFile(path, bytes, error))
-        return Fail(path, error);
     kvContainerLayout layout;
     if (error = kvReadContainerLayout(bytes.data(), bytes.size(), layout); !error.empty())
         return Fail(path, error);

@@ -29,13 +29,7 @@ int main(int argc, char** argv)
     }
     const kvFileBytes file =
         kvEncodeDdsArgb(kvPaintOverlay(kvOverlayWidth, kvOverlayHeight, kvBarFraction));
-    std::FILE* out = std::fopen(kvPartName(argv[1]).c_str(), "wb");
-    bool written = out && std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    if (out && std::fclose(out) != 0)
-        written = false;
-    written = written && kvCommitPart(argv[1]).empty();
-    if (!written) {
-        kvDropPart(argv[1]);
+    if (!kvWriteWholeFile(argv[1], file.data(), file.size())) {
         std::fprintf(stderr, "kvmkoverlay: cannot write %s\n", argv[1]);
         return 1;
     }

@@ -57,6 +57,7 @@ enum kvClassId : uint32_t {
     kvClassTextureRender = 46,
     kvClassPostGlow = 47,
     kvClassPostFeedback = 48,
+    kvClassFileGrow = 0x81, // no table slot: created directly, never read from a container
 
     kvClassWin32File = 0x1000000,
     kvClassWin32Timer = 0x1000001,

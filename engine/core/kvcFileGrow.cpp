@@ -1,10 +1,12 @@
 #include "kvcFileGrow.h"
 
+#include "kvClassIds.h"
+
 #include <cstring>
 
 static const kvcClassInfo* const kvFileGrowBases[] = {&kvcBaseFile::Class};
 // Never entered in the class table: its users create it directly.
-kvcClassInfo kvcFileGrow::Class = {0x81, 1, kvFileGrowBases, "FileGrow", kvCreate<kvcFileGrow>, nullptr};
+kvcClassInfo kvcFileGrow::Class = {kvClassFileGrow, 1, kvFileGrowBases, "FileGrow", kvCreate<kvcFileGrow>, nullptr};
 
 kvcFileGrow::~kvcFileGrow()
 {

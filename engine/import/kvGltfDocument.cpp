@@ -1,9 +1,7 @@
 #include "kvGltfDocument.h"
 
 #include "cgltf.h"
-#include "kvClassIds.h"
-#include "kvcClassInfo.h"
-#include "kvcWin32File.h"
+#include "kvPathName.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,12 +69,6 @@ void ReleaseRead(const cgltf_memory_options*, const cgltf_file_options*, void* d
     std::free(data);
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string NodeLabel(const cgltf_data& data, const cgltf_node* node)
 {
     std::string label = "node " + std::to_string(node - data.nodes);
@@ -112,21 +104,6 @@ void AddOnce(std::vector<std::string>& files, const std::string& file)
 
 } // namespace
 
-bool kvReadWholeFile(const std::string& path, kvFileBytes& out)
-{
-    auto* file = static_cast<kvcBaseFile*>(CreateObject(kvClassWin32File));
-    if (!file)
-        return false;
-    file->AddRef();
-    bool ok = file->Open(path.c_str(), kvFileRead) == 0 && file->size >= 0;
-    if (ok) {
-        out.resize(size_t(file->size));
-        ok = out.empty() || file->Read(out.data(), int32_t(out.size())) == 0;
-    }
-    file->Release();
-    return ok;
-}
-
 kvGltfDocument::~kvGltfDocument()
 {
     if (data)
@@ -136,7 +113,7 @@ kvGltfDocument::~kvGltfDocument()
 bool kvGltfDocument::Open(const std::string& path, std::string& error)
 {
     name = path;
-    folder = FolderOf(path);
+    folder = kvPathFolder(path);
     if (!kvReadWholeFile(path, bytes)) {
         error = "cannot read " + path;
         return false;

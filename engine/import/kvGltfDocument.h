@@ -5,6 +5,8 @@
 // it points into.
 #pragma once
 
+#include "kvReadWholeFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,8 +14,6 @@
 
 struct cgltf_data;
 struct cgltf_image;
-
-using kvFileBytes = std::vector<uint8_t>;
 
 class kvGltfDocument {
 public:
@@ -51,6 +51,3 @@ private:
     bool fromMemory = false;
     cgltf_data* data = nullptr;
 };
-
-// Reads a whole file through the engine's file class; false when it cannot be read.
-bool kvReadWholeFile(const std::string& path, kvFileBytes& out);

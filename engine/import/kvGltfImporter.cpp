@@ -730,9 +730,5 @@ bool kvIsGltfName(const std::string& name)
 {
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    auto ends = [&](const char* suffix) {
-        const size_t n = std::char_traits<char>::length(suffix);
-        return lower.size() >= n && lower.compare(lower.size() - n, n, suffix) == 0;
-    };
-    return ends(".gltf") || ends(".glb");
+    return lower.ends_with(".gltf") || lower.ends_with(".glb");
 }

@@ -1,3 +1,4 @@
+#include "kvByteWriter.h"
 #include "kvClassTable.h"
 #include "kvContainerLayout.h"
 #include "kvcClock.h"
@@ -380,8 +381,7 @@ TEST_F(Storage, BadContainersLoadNothingAndFreeWhatTheyMade)
     ASSERT_NE(Load(good), nullptr);
     auto patched = [&](size_t at, uint32_t value) {
         Bytes bytes = good;
-        for (int i = 0; i < 4; ++i)
-            bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+        kvPut32(&bytes[at], value);
         return bytes;
     };
     // Offsets: count 8, rows 12 and 20, first record 28 (S at 32, chunk size at 40).

@@ -81,18 +81,7 @@ TEST_F(kvD3D9Device, TransformsPlaceVerticesWhereDirect3DMapsThem)
         kvScreenPoint screen[3];
         for (int i = 0; i < 3; ++i)
             screen[i] = kvProject(wvp, c.viewport, triangle[i].x, triangle[i].y, triangle[i].z);
-        std::vector<uint32_t> pixels = ReadPixels();
-        int inside = 0, wrong = 0;
-        for (int y = 0; y < kvTestSize; ++y)
-            for (int x = 0; x < kvTestSize; ++x) {
-                int expected = kvCovers(screen, x, y);
-                if (expected < 0)
-                    continue;
-                inside += expected;
-                wrong += (pixels[y * kvTestSize + x] == 0x00FF00u) != (expected == 1);
-            }
-        EXPECT_GT(inside, 20);
-        EXPECT_EQ(wrong, 0);
+        ExpectGreenTriangle(screen);
     }
     device->SetStreamSource(0, nullptr, 0, 0);
     vb->Release();

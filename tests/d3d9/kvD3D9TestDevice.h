@@ -223,6 +223,24 @@ protected:
 
     uint32_t Pixel(int x, int y) { return ReadPixels()[y * kvTestSize + x]; }
 
+    // The back buffer is green exactly inside the triangle at screen (pixels at its edges
+    // not checked), and the triangle covers enough pixels to tell.
+    void ExpectGreenTriangle(const kvScreenPoint screen[3])
+    {
+        std::vector<uint32_t> pixels = ReadPixels();
+        int inside = 0, wrong = 0;
+        for (int y = 0; y < kvTestSize; ++y)
+            for (int x = 0; x < kvTestSize; ++x) {
+                int expected = kvCovers(screen, x, y);
+                if (expected < 0)
+                    continue;
+                inside += expected;
+                wrong += (pixels[y * kvTestSize + x] == 0x00FF00u) != (expected == 1);
+            }
+        EXPECT_GT(inside, 20);
+        EXPECT_EQ(wrong, 0);
+    }
+
     void ClearAll(D3DCOLOR color)
     {
         D3DVIEWPORT9 full = {0, 0, kvTestSize, kvTestSize, 0, 1};

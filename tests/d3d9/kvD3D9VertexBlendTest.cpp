@@ -85,18 +85,7 @@ TEST_F(kvD3D9Device, BlendedPositionsFollowTheirWeightsAndPalette)
         device->SetRenderState(D3DRS_VERTEXBLEND, c.blend);
         device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, c.indexed);
         ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, bytes.data(), UINT(stride)), D3D_OK);
-        std::vector<uint32_t> pixels = ReadPixels();
-        int inside = 0, wrong = 0;
-        for (int y = 0; y < kvTestSize; ++y)
-            for (int x = 0; x < kvTestSize; ++x) {
-                int expected = kvCovers(screen, x, y);
-                if (expected < 0)
-                    continue;
-                inside += expected;
-                wrong += (pixels[y * kvTestSize + x] == 0x00FF00u) != (expected == 1);
-            }
-        EXPECT_GT(inside, 20);
-        EXPECT_EQ(wrong, 0);
+        ExpectGreenTriangle(screen);
     }
     device->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
     device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE);

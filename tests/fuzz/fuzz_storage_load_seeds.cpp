@@ -6,6 +6,8 @@
 //   fuzz_storage_load_seeds FOLDER DICTIONARY [CONTAINER.kv...]
 #include "kvClassTable.h"
 #include "kvContainerLayout.h"
+#include "kvPartFile.h"
+#include "kvReadWholeFile.h"
 #include "kvSceneBuild.h"
 #include "kvcCamera.h"
 #include "kvcClock.h"
@@ -179,27 +181,6 @@ std::vector<uint8_t> Saved(kvcReference* root)
     return bytes;
 }
 
-bool WriteFile(const std::string& path, const void* data, size_t size)
-{
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        return false;
-    bool written = std::fwrite(data, 1, size, out) == size;
-    return std::fclose(out) == 0 && written;
-}
-
-std::vector<uint8_t> ReadFile(const char* path)
-{
-    std::vector<uint8_t> bytes;
-    if (std::FILE* in = std::fopen(path, "rb")) {
-        uint8_t buffer[65536];
-        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-            bytes.insert(bytes.end(), buffer, buffer + got);
-        std::fclose(in);
-    }
-    return bytes;
-}
-
 // Four bytes as a dictionary entry: "\xNN\xNN\xNN\xNN".
 std::string Entry(uint32_t value)
 {
@@ -239,13 +220,13 @@ int main(int argc, char** argv)
     for (const auto& seed : seeds) {
         std::vector<uint8_t> bytes = Saved(seed.build());
         std::string path = std::string(argv[1]) + "/" + seed.name + ".kv";
-        if (bytes.empty() || !WriteFile(path, bytes.data(), bytes.size()) || !AddTags(bytes, tags)) {
+        if (bytes.empty() || !kvWriteWholeFile(path, bytes.data(), bytes.size()) || !AddTags(bytes, tags)) {
             std::fprintf(stderr, "fuzz_storage_load_seeds: cannot write %s\n", path.c_str());
             failed = 1;
         }
     }
     for (int i = 3; i < argc; ++i)
-        if (!AddTags(ReadFile(argv[i]), tags)) {
+        if (kvFileBytes bytes; !kvReadWholeFile(argv[i], bytes) || !AddTags(bytes, tags)) {
             std::fprintf(stderr, "fuzz_storage_load_seeds: %s is not a container\n", argv[i]);
             failed = 1;
         }
@@ -257,7 +238,7 @@ int main(int argc, char** argv)
         for (uint32_t index = 0; index < 256; ++index)
             if (kvcClassInfo* record = kvFindClass(group << 24 | index))
                 dictionary += Entry(record->id) + "\n";
-    if (!WriteFile(argv[2], dictionary.data(), dictionary.size())) {
+    if (!kvWriteWholeFile(argv[2], dictionary.data(), dictionary.size())) {
         std::fprintf(stderr, "fuzz_storage_load_seeds: cannot write %s\n", argv[2]);
         failed = 1;
     }

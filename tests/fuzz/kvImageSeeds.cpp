@@ -2,6 +2,7 @@
 // made by the same generators as the decoder tests.
 //   kvimageseeds DIR   (creates DIR/dds, DIR/tga, DIR/bmp, DIR/png, DIR/jpg)
 #include "kvImageFixtures.h"
+#include "kvPartFile.h"
 #include "kvPixelFormat.h"
 
 #include <cstdio>
@@ -13,11 +14,7 @@ using kvFixture::Bytes;
 
 static bool Write(const std::filesystem::path& path, const Bytes& bytes)
 {
-    std::FILE* file = std::fopen(path.string().c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
+    return kvWriteWholeFile(path.string(), bytes.data(), bytes.size());
 }
 
 int main(int argc, char** argv)

@@ -1,6 +1,7 @@
 // Writes a seed corpus for xm_load_fuzz: small modules that use every effect, volume
 // column command, envelope kind and loop mode.
 #include "../music/XmWriter.h"
+#include "kvPartFile.h"
 
 #include <cstdio>
 #include <random>
@@ -60,11 +61,8 @@ int main(int argc, char** argv)
         }
         std::vector<uint8_t> bytes = m.Build();
         std::string path = std::string(argv[1]) + "/seed" + std::to_string(seed) + ".xm";
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file)
+        if (!kvWriteWholeFile(path, bytes.data(), bytes.size()))
             return 1;
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 // Builds small XM modules in memory for the player's tests.
 #pragma once
 
+#include "kvByteWriter.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -72,16 +74,16 @@ struct XmTestModule {
         Fill(out, 20, 'm');
         out.push_back(0x1A);
         Fill(out, 20, 't');
-        U16(out, 0x0104);
-        U32(out, 276);
-        U16(out, songLengthOverride != 0xFFFF ? songLengthOverride : uint16_t(orders.size()));
-        U16(out, restart);
-        U16(out, channelCountOverride != 0xFFFF ? channelCountOverride : uint16_t(channels));
-        U16(out, uint16_t(patterns.size()));
-        U16(out, instrumentCountOverride != 0xFFFF ? instrumentCountOverride : uint16_t(instruments.size()));
-        U16(out, flags);
-        U16(out, speed);
-        U16(out, bpm);
+        kvPut16(out, 0x0104);
+        kvPut32(out, 276);
+        kvPut16(out, songLengthOverride != 0xFFFF ? songLengthOverride : uint16_t(orders.size()));
+        kvPut16(out, restart);
+        kvPut16(out, channelCountOverride != 0xFFFF ? channelCountOverride : uint16_t(channels));
+        kvPut16(out, uint16_t(patterns.size()));
+        kvPut16(out, instrumentCountOverride != 0xFFFF ? instrumentCountOverride : uint16_t(instruments.size()));
+        kvPut16(out, flags);
+        kvPut16(out, speed);
+        kvPut16(out, bpm);
         for (int i = 0; i < 256; ++i)
             out.push_back(i < int(orders.size()) ? orders[i] : 0);
         for (const XmTestPattern& p : patterns)
@@ -91,8 +93,6 @@ struct XmTestModule {
         return out;
     }
 
-    static void U16(std::vector<uint8_t>& o, uint32_t v) { o.push_back(uint8_t(v)); o.push_back(uint8_t(v >> 8)); }
-    static void U32(std::vector<uint8_t>& o, uint32_t v) { U16(o, v & 0xFFFF); U16(o, v >> 16); }
     static void Bytes(std::vector<uint8_t>& o, const char* s, size_t n)
     {
         for (size_t i = 0; i < n; ++i)
@@ -118,10 +118,10 @@ struct XmTestModule {
             }
         }
         size_t start = out.size();
-        U32(out, p.headerLength);
+        kvPut32(out, p.headerLength);
         out.push_back(0);
-        U16(out, p.rows);
-        U16(out, uint16_t(data.size()));
+        kvPut16(out, p.rows);
+        kvPut16(out, uint16_t(data.size()));
         out.resize(std::max(out.size(), start + p.headerLength), 0);
         out.insert(out.end(), data.begin(), data.end());
     }
@@ -129,8 +129,8 @@ struct XmTestModule {
     static void WriteEnvelope(std::vector<uint8_t>& out, const XmTestEnvelope& e)
     {
         for (size_t i = 0; i < 12; ++i) {
-            U16(out, i < e.points.size() ? e.points[i].first : 0);
-            U16(out, i < e.points.size() ? e.points[i].second : 0);
+            kvPut16(out, i < e.points.size() ? e.points[i].first : 0);
+            kvPut16(out, i < e.points.size() ? e.points[i].second : 0);
         }
     }
 
@@ -144,12 +144,12 @@ struct XmTestModule {
         size_t start = out.size();
         bool hasSamples = !in.samples.empty();
         uint32_t size = in.headerSize ? in.headerSize : hasSamples ? 263 : 29;
-        U32(out, size);
+        kvPut32(out, size);
         Fill(out, 22, 'i');
         out.push_back(0);
-        U16(out, in.sampleCountOverride != 0xFFFF ? in.sampleCountOverride : uint16_t(in.samples.size()));
+        kvPut16(out, in.sampleCountOverride != 0xFFFF ? in.sampleCountOverride : uint16_t(in.samples.size()));
         if (hasSamples) {
-            U32(out, in.sampleHeaderSize);
+            kvPut32(out, in.sampleHeaderSize);
             out.insert(out.end(), in.keyMap, in.keyMap + 96);
             WriteEnvelope(out, in.volumeEnvelope);
             WriteEnvelope(out, in.panningEnvelope);
@@ -158,7 +158,7 @@ struct XmTestModule {
                                    in.panningEnvelope.loopStart, in.panningEnvelope.loopEnd, in.volumeEnvelope.type,
                                    in.panningEnvelope.type, in.vibratoType, in.vibratoSweep, in.vibratoDepth,
                                    in.vibratoRate});
-            U16(out, in.fadeout);
+            kvPut16(out, in.fadeout);
         }
         // Pad (or cut) the header to its stated size, as a tracker would.
         out.resize(start + size, 0);
@@ -167,9 +167,9 @@ struct XmTestModule {
         for (const XmTestSample& s : in.samples) {
             size_t header = out.size();
             uint32_t scale = s.sixteenBit ? 2 : 1;
-            U32(out, s.byteLengthOverride ? s.byteLengthOverride : uint32_t(s.pcm.size()) * scale);
-            U32(out, s.loopStart * scale);
-            U32(out, s.loopLength * scale);
+            kvPut32(out, s.byteLengthOverride ? s.byteLengthOverride : uint32_t(s.pcm.size()) * scale);
+            kvPut32(out, s.loopStart * scale);
+            kvPut32(out, s.loopLength * scale);
             out.push_back(s.volume);
             out.push_back(uint8_t(s.finetune));
             out.push_back(uint8_t(s.loopType | (s.sixteenBit ? 16 : 0)));
@@ -182,7 +182,7 @@ struct XmTestModule {
             int16_t previous = 0;
             for (int16_t v : s.pcm) {
                 if (s.sixteenBit) {
-                    U16(out, uint16_t(v - previous));
+                    kvPut16(out, uint16_t(v - previous));
                     previous = v;
                 } else {
                     int8_t b = int8_t(v >> 8);

@@ -1,3 +1,4 @@
+#include "kvByteWriter.h"
 #include "kvImageDecoders.h"
 #include "kvImageFixtures.h"
 #include "kvRenderTestUtil.h"
@@ -251,27 +252,25 @@ Bytes PalettedBmp(int width, int height, int bits, uint32_t compression, const s
     const Bytes& data, uint32_t headerSize = 40, const std::vector<uint32_t>& masks = {})
 {
     Bytes out = {'B', 'M'};
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i))); };
-    auto put16 = [&](uint32_t v) { out.push_back(uint8_t(v)); out.push_back(uint8_t(v >> 8)); };
     uint32_t offset = 14 + headerSize + uint32_t(palette.size()) * 4;
-    put32(offset + uint32_t(data.size()));
-    put32(0);
-    put32(offset);
-    put32(headerSize);
-    put32(uint32_t(width));
-    put32(uint32_t(height));
-    put16(1);
-    put16(uint32_t(bits));
-    put32(compression);
-    put32(uint32_t(data.size()));
-    put32(0);
-    put32(0);
-    put32(uint32_t(palette.size()));
-    put32(0);
+    kvPut32(out, offset + uint32_t(data.size()));
+    kvPut32(out, 0);
+    kvPut32(out, offset);
+    kvPut32(out, headerSize);
+    kvPut32(out, uint32_t(width));
+    kvPut32(out, uint32_t(height));
+    kvPut16(out, 1);
+    kvPut16(out, uint32_t(bits));
+    kvPut32(out, compression);
+    kvPut32(out, uint32_t(data.size()));
+    kvPut32(out, 0);
+    kvPut32(out, 0);
+    kvPut32(out, uint32_t(palette.size()));
+    kvPut32(out, 0);
     for (uint32_t mask : masks)
-        put32(mask);
+        kvPut32(out, mask);
     for (uint32_t entry : palette)
-        put32(entry);
+        kvPut32(out, entry);
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }

@@ -2,6 +2,7 @@
 // containers of one object with chosen chunks.
 #pragma once
 
+#include "kvByteWriter.h"
 #include "kvClassTable.h"
 #include "kvLoadContainer.h"
 #include "kvcFileMem.h"
@@ -75,12 +76,6 @@ template <class T>
 kvBytes kvBytesOf(const T& value)
 {
     return kvBytesOf(&value, 1);
-}
-
-inline void kvPut32(kvBytes& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
 }
 
 // A container of one object of class id with exactly these chunks.

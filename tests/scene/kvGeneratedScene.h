@@ -101,16 +101,3 @@ inline kvcScene* kvGenerateScene(const kvGeneratedSceneShape& shape)
     }
     return scene;
 }
-
-// One frame of the main-thread sequence, then the neutral render side.
-inline void kvRunGeneratedFrame(kvcScene* scene, float seconds)
-{
-    scene->AdvanceClocks(seconds);
-    scene->UpdateTransforms();
-    scene->PrepareRender();
-    for (kvcCamera* camera : scene->drawnCameras)
-        camera->SetupCamera(0);
-    for (kvcObject* object : scene->objects)
-        object->Render(scene, nullptr);
-    scene->DrawScene();
-}

@@ -12,13 +12,13 @@ TEST_F(kvSceneTest, FramesAfterTheFirstAllocateNothing)
 #endif
     kvcScene* scene = kvGenerateScene({});
     kvStartCountingAllocations();
-    kvRunGeneratedFrame(scene, 1.0f / 60);
+    kvRunSceneFrame(scene, 1.0f / 60);
     EXPECT_GT(kvStopCountingAllocations(), 0); // the counter sees the first frame's lists
     kvStartCountingAllocations();
     // Ten seconds at 60 frames per second: the clock loops once, so the cursors also
     // walk back to the start of every track.
     for (int frame = 0; frame < 600 * 10; ++frame)
-        kvRunGeneratedFrame(scene, 1.0f / 60 * 3);
+        kvRunSceneFrame(scene, 1.0f / 60 * 3);
     EXPECT_EQ(kvStopCountingAllocations(), 0) << "callers:" << kvCountedCallers();
     scene->Release();
 }

@@ -19,16 +19,8 @@ void RunFrames(kvcReference* root)
     if (!IsKindOf(root->GetClass(), kvClassScene))
         return;
     auto* scene = static_cast<kvcScene*>(root);
-    for (int frame = 0; frame < 3; ++frame) {
-        scene->AdvanceClocks(0.5f);
-        scene->UpdateTransforms();
-        scene->PrepareRender();
-        for (kvcCamera* camera : scene->drawnCameras)
-            camera->SetupCamera(0);
-        for (kvcObject* object : scene->objects)
-            object->Render(scene, nullptr);
-        scene->DrawScene();
-    }
+    for (int frame = 0; frame < 3; ++frame)
+        kvRunSceneFrame(scene, 0.5f);
 }
 
 kvBytes Refs(std::vector<uint32_t> indices)

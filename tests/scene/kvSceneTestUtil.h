@@ -1,10 +1,13 @@
-// Helpers of the scene tests: containers of several hand-built objects, matrices and
-// small graphs.
+// Helpers of the scene tests: containers of several hand-built objects, matrices, small
+// graphs and running a frame.
 #pragma once
 
 #include "../render/kvRenderTestUtil.h"
 #include "kvMatrix.h"
+#include "kvcCamera.h"
 #include "kvcClonage.h"
+#include "kvcObject.h"
+#include "kvcScene.h"
 #include "kvcTestNode.h"
 
 #include <gtest/gtest.h>
@@ -108,4 +111,17 @@ T* kvMake(uint32_t id)
     if (object)
         object->AddRef();
     return object;
+}
+
+// One frame of the main-thread sequence, then the neutral render side.
+inline void kvRunSceneFrame(kvcScene* scene, float seconds)
+{
+    scene->AdvanceClocks(seconds);
+    scene->UpdateTransforms();
+    scene->PrepareRender();
+    for (kvcCamera* camera : scene->drawnCameras)
+        camera->SetupCamera(0);
+    for (kvcObject* object : scene->objects)
+        object->Render(scene, nullptr);
+    scene->DrawScene();
 }

@@ -1,5 +1,7 @@
 #include "kvImageFixtures.h"
 
+#include "kvByteWriter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,18 +11,6 @@
 #include <png.h>
 
 namespace kvFixture {
-
-static void Put16(Bytes& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-static void Put32(Bytes& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 Bytes Pattern(int width, int height, bool alpha)
 {
@@ -39,26 +29,26 @@ Bytes Pattern(int width, int height, bool alpha)
 Bytes Dds(int width, int height, int mipCount, const DdsLayout& layout, const Bytes& payload)
 {
     Bytes out = {'D', 'D', 'S', ' '};
-    Put32(out, 124);
-    Put32(out, 0x1007 | (mipCount ? 0x20000 : 0)); // caps, height, width, pixel format
-    Put32(out, uint32_t(height));
-    Put32(out, uint32_t(width));
-    Put32(out, 0);
-    Put32(out, 0);
-    Put32(out, uint32_t(mipCount));
+    kvPut32(out, 124);
+    kvPut32(out, 0x1007 | (mipCount ? 0x20000 : 0)); // caps, height, width, pixel format
+    kvPut32(out, uint32_t(height));
+    kvPut32(out, uint32_t(width));
+    kvPut32(out, 0);
+    kvPut32(out, 0);
+    kvPut32(out, uint32_t(mipCount));
     for (int i = 0; i < 11; ++i)
-        Put32(out, 0);
-    Put32(out, 32);
-    Put32(out, layout.fourCC ? 0x4 : (layout.alpha ? 0x41 : 0x40));
-    Put32(out, layout.fourCC);
-    Put32(out, layout.fourCC ? 0 : layout.bits);
-    Put32(out, layout.red);
-    Put32(out, layout.green);
-    Put32(out, layout.blue);
-    Put32(out, layout.alpha);
-    Put32(out, 0x1000);
+        kvPut32(out, 0);
+    kvPut32(out, 32);
+    kvPut32(out, layout.fourCC ? 0x4 : (layout.alpha ? 0x41 : 0x40));
+    kvPut32(out, layout.fourCC);
+    kvPut32(out, layout.fourCC ? 0 : layout.bits);
+    kvPut32(out, layout.red);
+    kvPut32(out, layout.green);
+    kvPut32(out, layout.blue);
+    kvPut32(out, layout.alpha);
+    kvPut32(out, 0x1000);
     for (int i = 0; i < 4; ++i)
-        Put32(out, 0);
+        kvPut32(out, 0);
     out.insert(out.end(), payload.begin(), payload.end());
     return out;
 }
@@ -66,7 +56,7 @@ Bytes Dds(int width, int height, int mipCount, const DdsLayout& layout, const By
 static void PutTgaPixel(Bytes& out, const uint8_t* p, int depth)
 {
     if (depth == 16)
-        Put16(out, uint32_t(p[0] >> 3 | (p[1] >> 3) << 5 | (p[2] >> 3) << 10 | (p[3] >= 128 ? 0x8000 : 0)));
+        kvPut16(out, uint32_t(p[0] >> 3 | (p[1] >> 3) << 5 | (p[2] >> 3) << 10 | (p[3] >= 128 ? 0x8000 : 0)));
     else
         out.insert(out.end(), p, p + depth / 8);
 }
@@ -74,8 +64,8 @@ static void PutTgaPixel(Bytes& out, const uint8_t* p, int depth)
 Bytes Tga(int width, int height, int depth, bool rle, bool topOrigin, const Bytes& pixels)
 {
     Bytes out = {0, 0, uint8_t(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    Put16(out, uint32_t(width));
-    Put16(out, uint32_t(height));
+    kvPut16(out, uint32_t(width));
+    kvPut16(out, uint32_t(height));
     out.push_back(uint8_t(depth));
     out.push_back(uint8_t((topOrigin ? 0x20 : 0) | (depth == 32 ? 8 : 0)));
     for (int i = 0; i < height; ++i) {
@@ -113,16 +103,16 @@ Bytes Bmp(int width, int height, int bits, const Bytes& pixels)
     int rows = height < 0 ? -height : height;
     size_t stride = (size_t(width) * bits / 8 + 3) / 4 * 4;
     Bytes out = {'B', 'M'};
-    Put32(out, uint32_t(54 + stride * rows));
-    Put32(out, 0);
-    Put32(out, 54);
-    Put32(out, 40);
-    Put32(out, uint32_t(width));
-    Put32(out, uint32_t(height));
-    Put16(out, 1);
-    Put16(out, uint32_t(bits));
+    kvPut32(out, uint32_t(54 + stride * rows));
+    kvPut32(out, 0);
+    kvPut32(out, 54);
+    kvPut32(out, 40);
+    kvPut32(out, uint32_t(width));
+    kvPut32(out, uint32_t(height));
+    kvPut16(out, 1);
+    kvPut16(out, uint32_t(bits));
     for (int i = 0; i < 6; ++i)
-        Put32(out, 0);
+        kvPut32(out, 0);
     for (int i = 0; i < rows; ++i) {
         int y = height < 0 ? i : rows - 1 - i;
         size_t start = out.size();

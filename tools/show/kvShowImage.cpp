@@ -1,28 +1,17 @@
 #include "kvShowImage.h"
 
+#include "kvByteWriter.h"
 #include "kvMipChain.h"
 #include "kvPixelFormat.h"
+#include "kvPngFile.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <csetjmp>
 
 #include <jpeglib.h>
-#include <png.h>
 
 namespace {
-
-void PutU16(kvFileBytes& out, uint32_t value)
-{
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-}
-
-void PutU32(kvFileBytes& out, uint32_t value)
-{
-    PutU16(out, value & 0xFFFF);
-    PutU16(out, value >> 16);
-}
 
 // "DDS " and the 124-byte header. fourCc 0 means 32-bit A8R8G8B8 pixels.
 void PutDdsHeader(kvFileBytes& out, const kvImage& image, int levels, uint32_t fourCc, uint32_t levelZeroSize)
@@ -32,33 +21,33 @@ void PutDdsHeader(kvFileBytes& out, const kvImage& image, int levels, uint32_t f
     const uint32_t alphaPixels = 0x1, hasFourCc = 0x4, rgb = 0x40;
     const uint32_t capsComplex = 0x8, capsTexture = 0x1000, capsMipmap = 0x400000;
     out.insert(out.end(), {'D', 'D', 'S', ' '});
-    PutU32(out, 124);
-    PutU32(out, caps | height | width | pixelFormat | mipCount | (fourCc ? linearSize : pitch));
-    PutU32(out, uint32_t(image.height));
-    PutU32(out, uint32_t(image.width));
-    PutU32(out, levelZeroSize);
-    PutU32(out, 0);
-    PutU32(out, uint32_t(levels));
+    kvPut32(out, 124);
+    kvPut32(out, caps | height | width | pixelFormat | mipCount | (fourCc ? linearSize : pitch));
+    kvPut32(out, uint32_t(image.height));
+    kvPut32(out, uint32_t(image.width));
+    kvPut32(out, levelZeroSize);
+    kvPut32(out, 0);
+    kvPut32(out, uint32_t(levels));
     for (int i = 0; i < 11; ++i)
-        PutU32(out, 0);
-    PutU32(out, 32);
+        kvPut32(out, 0);
+    kvPut32(out, 32);
     if (fourCc) {
-        PutU32(out, hasFourCc);
-        PutU32(out, fourCc);
+        kvPut32(out, hasFourCc);
+        kvPut32(out, fourCc);
         for (int i = 0; i < 5; ++i)
-            PutU32(out, 0);
+            kvPut32(out, 0);
     } else {
-        PutU32(out, rgb | alphaPixels);
-        PutU32(out, 0);
-        PutU32(out, 32);
-        PutU32(out, 0x00FF0000);
-        PutU32(out, 0x0000FF00);
-        PutU32(out, 0x000000FF);
-        PutU32(out, 0xFF000000);
+        kvPut32(out, rgb | alphaPixels);
+        kvPut32(out, 0);
+        kvPut32(out, 32);
+        kvPut32(out, 0x00FF0000);
+        kvPut32(out, 0x0000FF00);
+        kvPut32(out, 0x000000FF);
+        kvPut32(out, 0xFF000000);
     }
-    PutU32(out, capsComplex | capsTexture | capsMipmap);
+    kvPut32(out, capsComplex | capsTexture | capsMipmap);
     for (int i = 0; i < 4; ++i)
-        PutU32(out, 0);
+        kvPut32(out, 0);
 }
 
 uint16_t To565(int r, int g, int b)
@@ -124,9 +113,9 @@ void PutColourBlock(kvFileBytes& out, const kvRgba block[16])
             indices |= uint32_t(best) << (2 * i);
         }
     }
-    PutU16(out, c0);
-    PutU16(out, c1);
-    PutU32(out, indices);
+    kvPut16(out, c0);
+    kvPut16(out, c1);
+    kvPut32(out, indices);
 }
 
 // An alpha block of the eight-value mode: the block's extreme alphas and six steps between.
@@ -226,8 +215,8 @@ kvFileBytes kvEncodeDdsArgb(const kvImage& image)
 kvFileBytes kvEncodeTga(const kvImage& image, bool runLength)
 {
     kvFileBytes out = {0, 0, uint8_t(runLength ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    PutU16(out, uint32_t(image.width));
-    PutU16(out, uint32_t(image.height));
+    kvPut16(out, uint32_t(image.width));
+    kvPut16(out, uint32_t(image.height));
     out.push_back(32);
     out.push_back(8); // eight alpha bits, origin at the bottom
     auto same = [](const kvRgba& a, const kvRgba& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
@@ -268,16 +257,16 @@ kvFileBytes kvEncodeBmp(const kvImage& image)
     const uint32_t rowBytes = (uint32_t(image.width) * 3 + 3) & ~3u;
     const uint32_t pixelBytes = rowBytes * uint32_t(image.height);
     kvFileBytes out = {'B', 'M'};
-    PutU32(out, 54 + pixelBytes);
-    PutU32(out, 0);
-    PutU32(out, 54);
-    PutU32(out, 40);
-    PutU32(out, uint32_t(image.width));
-    PutU32(out, uint32_t(image.height));
-    PutU16(out, 1);
-    PutU16(out, 24);
+    kvPut32(out, 54 + pixelBytes);
+    kvPut32(out, 0);
+    kvPut32(out, 54);
+    kvPut32(out, 40);
+    kvPut32(out, uint32_t(image.width));
+    kvPut32(out, uint32_t(image.height));
+    kvPut16(out, 1);
+    kvPut16(out, 24);
     for (uint32_t value : {0u, pixelBytes, 2835u, 2835u, 0u, 0u})
-        PutU32(out, value);
+        kvPut32(out, value);
     for (int y = image.height - 1; y >= 0; --y) {
         for (int x = 0; x < image.width; ++x) {
             const kvRgba& p = image.At(x, y);
@@ -289,37 +278,12 @@ kvFileBytes kvEncodeBmp(const kvImage& image)
     return out;
 }
 
-namespace {
-
-void AppendPngData(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<kvFileBytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void FlushPng(png_structp) {}
-
-} // namespace
-
 kvFileBytes kvEncodePng(const kvImage& image)
 {
-    kvFileBytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    volatile bool ok = png && info;
-    if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        png_set_write_fn(png, &out, AppendPngData, FlushPng);
-        png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGBA,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < image.height; ++y)
-            png_write_row(png, reinterpret_cast<png_const_bytep>(&image.At(0, y)));
-        png_write_end(png, nullptr);
-    } else {
-        ok = false;
-    }
-    png_destroy_write_struct(&png, &info);
-    return ok ? out : kvFileBytes{};
+    static_assert(sizeof(kvRgba) == 4, "a kvImage row is R, G, B, A bytes");
+    return kvEncodePng({image.width, image.height, reinterpret_cast<const uint8_t*>(image.pixels.data()),
+                        size_t(image.width) * sizeof(kvRgba), kvPngPixels::Rgba},
+                       kvPngCompression::Default);
 }
 
 namespace {

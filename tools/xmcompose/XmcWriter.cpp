@@ -1,29 +1,12 @@
 #include "XmcWriter.h"
 
+#include "kvByteWriter.h"
+
 #include <cstring>
 
 namespace {
 
 void Put8(std::vector<uint8_t>& out, unsigned v) { out.push_back(uint8_t(v)); }
-
-void Put16(std::vector<uint8_t>& out, unsigned v)
-{
-    Put8(out, v);
-    Put8(out, v >> 8);
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-// A fixed-width text field, cut or padded with zero bytes.
-void PutText(std::vector<uint8_t>& out, const std::string& text, size_t width)
-{
-    for (size_t i = 0; i < width; ++i)
-        Put8(out, i < text.size() ? uint8_t(text[i]) : 0);
-}
 
 void PutZeros(std::vector<uint8_t>& out, size_t n) { out.insert(out.end(), n, 0); }
 
@@ -58,10 +41,10 @@ int WritePattern(std::vector<uint8_t>& out, const XmcPattern& p, int channels)
         PackCell(packed, c);
     if (packed.size() > 0xFFFF)
         return -1;
-    Put32(out, 9);
+    kvPut32(out, 9);
     Put8(out, 0);
-    Put16(out, unsigned(p.rows));
-    Put16(out, unsigned(packed.size()));
+    kvPut16(out, unsigned(p.rows));
+    kvPut16(out, unsigned(packed.size()));
     out.insert(out.end(), packed.begin(), packed.end());
     return 0;
 }
@@ -69,8 +52,8 @@ int WritePattern(std::vector<uint8_t>& out, const XmcPattern& p, int channels)
 void WriteEnvelopePoints(std::vector<uint8_t>& out, const XmcEnvelope& e)
 {
     for (int i = 0; i < 12; ++i) {
-        Put16(out, e.x[i]);
-        Put16(out, e.y[i]);
+        kvPut16(out, e.x[i]);
+        kvPut16(out, e.y[i]);
     }
 }
 
@@ -87,7 +70,7 @@ void WriteSampleData(std::vector<uint8_t>& out, const XmcSample& s)
     int previous = 0;
     for (int16_t v : s.data) {
         if (s.bits == 16) {
-            Put16(out, uint16_t(v - previous));
+            kvPut16(out, uint16_t(v - previous));
             previous = v;
         } else {
             const int byte = v >> 8;
@@ -102,13 +85,13 @@ int WriteInstrument(std::vector<uint8_t>& out, const XmcInstrument& in)
     if (in.samples.size() > 16)
         return -1;
     const bool hasSamples = !in.samples.empty();
-    Put32(out, hasSamples ? 263 : 29);
-    PutText(out, in.name, 22);
+    kvPut32(out, hasSamples ? 263 : 29);
+    kvPutText(out, in.name, 22);
     Put8(out, 0);
-    Put16(out, unsigned(in.samples.size()));
+    kvPut16(out, unsigned(in.samples.size()));
     if (!hasSamples)
         return 0;
-    Put32(out, 40);
+    kvPut32(out, 40);
     out.insert(out.end(), in.keymap, in.keymap + 96);
     WriteEnvelopePoints(out, in.volume);
     WriteEnvelopePoints(out, in.panning);
@@ -118,23 +101,23 @@ int WriteInstrument(std::vector<uint8_t>& out, const XmcInstrument& in)
         in.volume.type, in.panning.type,
         in.vibratoType, in.vibratoSweep, in.vibratoDepth, in.vibratoRate};
     out.insert(out.end(), tail, tail + 14);
-    Put16(out, in.fadeout);
+    kvPut16(out, in.fadeout);
     PutZeros(out, 22);
 
     const uint32_t bytesPerFrame[2] = {1, 2};
     for (const XmcSample& s : in.samples) {
         const uint32_t unit = bytesPerFrame[s.bits == 16];
         const bool looped = s.loopLength > 0 && s.loop != kXmcLoopNone;
-        Put32(out, uint32_t(s.data.size()) * unit);
-        Put32(out, looped ? uint32_t(s.loopStart) * unit : 0);
-        Put32(out, looped ? uint32_t(s.loopLength) * unit : 0);
+        kvPut32(out, uint32_t(s.data.size()) * unit);
+        kvPut32(out, looped ? uint32_t(s.loopStart) * unit : 0);
+        kvPut32(out, looped ? uint32_t(s.loopLength) * unit : 0);
         Put8(out, s.volume);
         Put8(out, uint8_t(s.finetune));
         Put8(out, SampleType(s));
         Put8(out, s.panning);
         Put8(out, uint8_t(s.relativeNote));
         Put8(out, 0);
-        PutText(out, s.name, 22);
+        kvPutText(out, s.name, 22);
     }
     for (const XmcSample& s : in.samples)
         WriteSampleData(out, s);
@@ -154,20 +137,20 @@ int XmcWriteModule(const XmcModule& m, std::vector<uint8_t>& out)
             return -1;
 
     const size_t start = out.size();
-    PutText(out, "Extended Module: ", 17);
-    PutText(out, m.name, 20);
+    kvPutText(out, "Extended Module: ", 17);
+    kvPutText(out, m.name, 20);
     Put8(out, 0x1A);
-    PutText(out, "xmcompose", 20);
-    Put16(out, 0x0104);
-    Put32(out, 276);
-    Put16(out, unsigned(m.orders.size()));
-    Put16(out, unsigned(m.restart));
-    Put16(out, unsigned(m.channels));
-    Put16(out, unsigned(m.patterns.size()));
-    Put16(out, unsigned(m.instruments.size()));
-    Put16(out, m.linear ? 1 : 0);
-    Put16(out, unsigned(m.speed));
-    Put16(out, unsigned(m.bpm));
+    kvPutText(out, "xmcompose", 20);
+    kvPut16(out, 0x0104);
+    kvPut32(out, 276);
+    kvPut16(out, unsigned(m.orders.size()));
+    kvPut16(out, unsigned(m.restart));
+    kvPut16(out, unsigned(m.channels));
+    kvPut16(out, unsigned(m.patterns.size()));
+    kvPut16(out, unsigned(m.instruments.size()));
+    kvPut16(out, m.linear ? 1 : 0);
+    kvPut16(out, unsigned(m.speed));
+    kvPut16(out, unsigned(m.bpm));
     for (size_t i = 0; i < 256; ++i)
         Put8(out, i < m.orders.size() ? m.orders[i] : 0);
 

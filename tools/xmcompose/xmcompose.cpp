@@ -57,14 +57,7 @@ int main(int argc, char** argv)
         return 1;
     }
     // Written under its part name: a half-written song must not pass for a whole one.
-    std::FILE* out = std::fopen(kvPartName(outPath).c_str(), "wb");
-    if (!out) {
-        std::fprintf(stderr, "xmcompose: cannot write %s\n", outPath);
-        return 1;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) != 0 || !written || !kvCommitPart(outPath).empty()) {
-        kvDropPart(outPath);
+    if (!kvWriteWholeFile(outPath, bytes.data(), bytes.size())) {
         std::fprintf(stderr, "xmcompose: write to %s failed\n", outPath);
         return 1;
     }
