@@ -9,8 +9,10 @@
 #include "kvDirect3DClasses.h"
 #include "kvFrameLoop.h"
 #include "kvFrameSource.h"
+#include "kvGltfImporter.h"
 #include "kvInterrupt.h"
 #include "kvPlatform.h"
+#include "kvShowFiles.h"
 #include "kvShowScene.h"
 #include "kvShowStats.h"
 #include "kvSilentSong.h"
@@ -270,7 +272,7 @@ void kvDemo::Reload(unsigned changed)
     kvShowData next = show;
     std::string error;
     for (int i = 0; i < kvShowBlockCount; ++i)
-        if ((changed & (1u << i)) && !kvReadShowBlock(next.*kvShowBlocks[i], error)) {
+        if ((changed & (1u << i)) && !ReadBlock(kvShowBlockBit(1u << i), next.*kvShowBlocks[i], error)) {
             std::fprintf(stderr, "%s: reload: %s; the show goes on as it was\n", options.program, error.c_str());
             return;
         }
@@ -283,6 +285,24 @@ void kvDemo::Reload(unsigned changed)
     XmInstallMemoryStream(show.song.bytes.data(), int32_t(show.song.bytes.size()));
     timeline.Replay(songMap, kvShowReplayFps, heard * kvShowReplayFps / XmRate);
     std::fprintf(stderr, "%s: reloaded the show at %.1f s of the song\n", options.program, double(heard) / XmRate);
+}
+
+bool kvDemo::ReadBlock(kvShowBlockBit bit, kvShowBlock& block, std::string& error)
+{
+    if (bit != kvShowContainerBit || !kvIsGltfName(block.path))
+        return kvReadShowBlock(block, error);
+    // Imported again as at the start, with the neutral classes, so that the container
+    // stores what a fresh start's does.
+    kvCurrentGfx->WaitIdle();
+    kvSuspendDirect3DClasses();
+    const bool imported = kvImportShowScene(options.program, block.path, block, error);
+    const bool resumed = kvResumeDirect3DClasses() == 0;
+    if (!resumed)
+        error = "the Direct3D classes cannot be installed again";
+    // Whatever came of it, what the scene names now is watched: a missing buffer or image
+    // that appears reloads it.
+    watch.Follow(kvShowContainerBit, kvShowBlockFiles(block));
+    return imported && resumed;
 }
 
 bool kvDemo::ReplaceScene(const kvShowData& next)

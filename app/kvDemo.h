@@ -44,8 +44,9 @@ public:
     void ShutDown();
 
     // --watch: reloads the blocks whose files changed (and have settled) since the last
-    // call, keeping the song's time. A block that does not read or load leaves the show as
-    // it was, after a line on stderr saying why. Step calls it twice a second.
+    // call, keeping the song's time; an imported glTF scene is imported again. A block that
+    // does not read, import or load leaves the show as it was, after a line on stderr
+    // saying why. Step calls it twice a second.
     void WatchShow();
 
     kvcScene* Scene() const { return scene; }
@@ -64,6 +65,8 @@ private:
     int32_t ClockPassFrames() const;
     int ChooseStart();
     void Reload(unsigned changed);
+    // Reads a changed block's file again; an imported scene is imported again.
+    bool ReadBlock(kvShowBlockBit bit, kvShowBlock& block, std::string& error);
     bool ReplaceScene(const kvShowData& next);
     bool ReplaceSong(const kvShowData& next, int64_t songFrame);
     float AspectRatio() const;

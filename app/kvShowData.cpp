@@ -13,7 +13,7 @@ namespace {
 
 kvShowBlock Block(const unsigned char* bytes, uint32_t size, const char* name, const char* path)
 {
-    return {std::vector<uint8_t>(bytes, bytes + size), name, path};
+    return {std::vector<uint8_t>(bytes, bytes + size), name, path, {}};
 }
 
 } // namespace
@@ -38,4 +38,13 @@ bool kvReadShowBlock(kvShowBlock& block, std::string& error)
     }
     block.bytes = std::move(bytes);
     return true;
+}
+
+std::vector<std::string> kvShowBlockFiles(const kvShowBlock& block)
+{
+    if (!block.sources.empty())
+        return block.sources;
+    if (block.path.empty())
+        return {};
+    return {block.path};
 }

@@ -12,6 +12,9 @@ struct kvShowBlock {
     std::vector<uint8_t> bytes;
     std::string name;
     std::string path; // the file the bytes are read from again on a reload; "" for none
+    // A glTF scene imported from path: every file it is made of (the document, its buffers
+    // and images), which --watch looks at; the bytes are the container the import made.
+    std::vector<std::string> sources;
 };
 
 struct kvShowData {
@@ -34,3 +37,7 @@ kvShowData kvEmbeddedShowData();
 // Reads the block's file (its path) into its bytes. False, with the bytes unchanged and
 // why in `error`, when the file cannot be read or is empty.
 bool kvReadShowBlock(kvShowBlock& block, std::string& error);
+
+// The files a change to which reloads the block: its sources, else its path (none
+// without one).
+std::vector<std::string> kvShowBlockFiles(const kvShowBlock& block);

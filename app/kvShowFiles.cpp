@@ -6,6 +6,7 @@
 #include "kvcClassInfo.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -14,24 +15,16 @@ bool ReadBlock(const char* path, kvShowBlock& block, std::string& error)
 {
     block.name = kvLastPathPart(path);
     block.path = path;
+    block.sources.clear();
     return kvReadShowBlock(block, error);
-}
-
-bool ImportScene(const kvDemoOptions& options, kvShowBlock& container, std::string& error)
-{
-    kvImportSummary summary;
-    const bool ok = kvImportGltfFile(options.showPath, kvImportOptions(), summary, container.bytes, error);
-    for (const std::string& warning : summary.warnings)
-        std::fprintf(stderr, "%s: import warning: %s\n", options.program, warning.c_str());
-    container.name = std::string(kvLastPathPart(options.showPath)) + ".kv";
-    return ok;
 }
 
 bool ReadFiles(const kvDemoOptions& options, kvShowData& show, std::string& error)
 {
     if (options.showPath) {
-        const bool ok = kvIsGltfName(options.showPath) ? ImportScene(options, show.container, error)
-                                                       : ReadBlock(options.showPath, show.container, error);
+        const bool ok = kvIsGltfName(options.showPath)
+                             ? kvImportShowScene(options.program, options.showPath, show.container, error)
+                             : ReadBlock(options.showPath, show.container, error);
         if (!ok)
             return false;
         show.song = {};
@@ -52,5 +45,20 @@ bool kvReadShowFiles(const kvDemoOptions& options, kvShowData& show, std::string
     RegisterClasses();
     const bool ok = ReadFiles(options, show, error);
     FreeClassTable();
+    return ok;
+}
+
+bool kvImportShowScene(const char* program, const std::string& path, kvShowBlock& container, std::string& error)
+{
+    kvImportSummary summary;
+    kvFileBytes bytes;
+    const bool ok = kvImportGltfFile(path, kvImportOptions(), summary, bytes, error);
+    for (const std::string& warning : summary.warnings)
+        std::fprintf(stderr, "%s: import warning: %s\n", program, warning.c_str());
+    container.name = std::string(kvLastPathPart(path)) + ".kv";
+    container.path = path;
+    container.sources = summary.files;
+    if (ok)
+        container.bytes = std::move(bytes);
     return ok;
 }

@@ -63,3 +63,13 @@ void UnregisterDirect3DClasses()
     }
     kvRemoveOverrides(kvDirect3DRecords, int(std::size(kvDirect3DRecords)));
 }
+
+void kvSuspendDirect3DClasses()
+{
+    kvRemoveOverrides(kvDirect3DRecords, int(std::size(kvDirect3DRecords)));
+}
+
+int kvResumeDirect3DClasses()
+{
+    return kvInstallOverrides(kvDirect3DRecords, int(std::size(kvDirect3DRecords)));
+}

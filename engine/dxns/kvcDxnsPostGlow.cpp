@@ -123,7 +123,7 @@ void kvcDxnsPostGlow::EndPass()
         device->SetRenderTarget(0, back);
         device->SetTexture(0, b->deviceTexture);
         device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE4X);
-        kvDrawPostQuad(device, view, 0, 0, 1, 1, Grey(kvClampFloat(strength, 0, 4) / 4));
+        kvDrawPostQuad(device, view, 0, 0, 1, 1, Grey(kvClampFloat(drawnStrength, 0, 4) / 4));
         kvEndPostStates(device);
         device->EndScene();
     }

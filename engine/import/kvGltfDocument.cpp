@@ -3,6 +3,7 @@
 #include "cgltf.h"
 #include "kvPathName.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,21 @@ cgltf_size IndexBytes(cgltf_component_type type)
 bool IsDataUri(const char* uri)
 {
     return std::strncmp(uri, "data:", 5) == 0;
+}
+
+// The file a uri names, its %-escapes decoded.
+std::string UriFile(const char* uri)
+{
+    std::string file = uri;
+    cgltf_decode_uri(file.data());
+    file.resize(std::strlen(file.c_str()));
+    return file;
+}
+
+void AddOnce(std::vector<std::string>& files, const std::string& file)
+{
+    if (std::find(files.begin(), files.end(), file) == files.end())
+        files.push_back(file);
 }
 
 } // namespace
@@ -363,12 +379,27 @@ bool kvGltfDocument::ImageBytes(const cgltf_image& image, kvFileBytes& out, std:
         std::free(decoded);
         return true;
     }
-    std::string file = image.uri;
-    cgltf_decode_uri(file.data());
-    file.resize(std::strlen(file.c_str()));
+    const std::string file = UriFile(image.uri);
     if (fromMemory || !kvReadWholeFile(folder + file, out)) {
         error = name + ": the image file " + folder + file + " is missing";
         return false;
     }
     return true;
+}
+
+std::vector<std::string> kvGltfDocument::Files() const
+{
+    std::vector<std::string> files;
+    if (fromMemory)
+        return files;
+    files.push_back(name);
+    if (!data)
+        return files;
+    for (cgltf_size i = 0; i < data->buffers_count; ++i)
+        if (const char* uri = data->buffers[i].uri; uri && !IsDataUri(uri))
+            AddOnce(files, folder + UriFile(uri));
+    for (cgltf_size i = 0; i < data->images_count; ++i)
+        if (const char* uri = data->images[i].uri; uri && !data->images[i].buffer_view && !IsDataUri(uri))
+            AddOnce(files, folder + UriFile(uri));
+    return files;
 }

@@ -31,6 +31,10 @@ public:
     const cgltf_data& Data() const { return *data; }
     // The encoded bytes of an image (from a buffer view, a data URI or a file).
     bool ImageBytes(const cgltf_image& image, kvFileBytes& out, std::string& error) const;
+    // The files the document is made of, present or not: its own, then the buffers and
+    // images it names by a file uri, each once (only its own when it did not parse; none
+    // when it came from memory).
+    std::vector<std::string> Files() const;
 
 private:
     bool Parse(std::string& error);

@@ -704,7 +704,9 @@ bool kvImportGltfFile(const std::string& path, const kvImportOptions& options, k
                       kvFileBytes& container, std::string& error)
 {
     kvGltfDocument document;
-    if (!document.Open(path, error))
+    const bool opened = document.Open(path, error);
+    summary.files = document.Files();
+    if (!opened)
         return false;
     if (ImportAndSave(document, options, summary, container, error))
         return true;

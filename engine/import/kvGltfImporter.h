@@ -33,6 +33,9 @@ struct kvImportSummary {
     bool madeCamera = false;
     bool madeLight = false;
     std::vector<std::string> warnings;
+    // kvImportGltfFile: the files the scene is made of (kvGltfDocument::Files), also when
+    // it is refused, so that a watcher knows what to look at.
+    std::vector<std::string> files;
 };
 
 // The scene of a checked document, or null with error. The scene comes back as

@@ -1,9 +1,18 @@
 #include "kvcPostGlow.h"
 
+#include "kvChunkArrays.h"
+#include "kvcClock.h"
+#include "kvcClonage.h"
 #include "kvcStorage.h"
 
 static const kvcClassInfo* const kvPostGlowBases[] = {&kvcPostProcess::Class};
 kvcClassInfo kvcPostGlow::Class = {kvClassPostGlow, 1, kvPostGlowBases, "PostGlow", kvCreate<kvcPostGlow>, nullptr};
+
+kvcPostGlow::~kvcPostGlow()
+{
+    hits.Free();
+    kvReleaseRef(clock);
+}
 
 kvcClassInfo* kvcPostGlow::GetClass() const
 {
@@ -17,6 +26,13 @@ int kvcPostGlow::ReadChunk(const kvChunkHeader& header, kvcStorage* storage)
     case MakeTag("strg"): storage->Read(&strength, 4); return 0;
     case MakeTag("sprd"): storage->Read(&spread, 4); return 0;
     case MakeTag("redu"): storage->Read(&reduction, 4); return 0;
+    case MakeTag("hits"): kvReadArrayChunk(header, storage, hits); return 0;
+    case MakeTag("rest"): storage->Read(&rest, 4); return 0;
+    case MakeTag("clok"): {
+        auto* read = kvAs<kvcClock>(storage->ReadReference(), kvClassClock);
+        kvAssignRef(clock, read);
+        return read ? 0 : 1;
+    }
     default: return kvcPostProcess::ReadChunk(header, storage);
     }
 }
@@ -28,6 +44,12 @@ void kvcPostGlow::WriteChunks(kvcStorage* storage)
     storage->WriteChunk(&strength, 4, MakeTag("strg"));
     storage->WriteChunk(&spread, 4, MakeTag("sprd"));
     storage->WriteChunk(&reduction, 4, MakeTag("redu"));
+    if (hits.count > 0) {
+        kvWriteArrayChunk(storage, hits, MakeTag("hits"));
+        storage->WriteChunk(&rest, 4, MakeTag("rest"));
+    }
+    if (clock)
+        storage->WriteReference(clock, MakeTag("clok"));
 }
 
 int kvcPostGlow::CopyFrom(kvcReference* source, kvcClonage* clone)
@@ -41,5 +63,28 @@ int kvcPostGlow::CopyFrom(kvcReference* source, kvcClonage* clone)
     strength = glow->strength;
     spread = glow->spread;
     reduction = glow->reduction;
-    return 0;
+    rest = glow->rest;
+    kvcClock* mapped =
+        glow->clock && clone ? kvAs<kvcClock>(clone->MapObject(glow->clock), kvClassClock) : glow->clock;
+    kvAssignRef(clock, mapped);
+    return kvCopyArray(hits, glow->hits);
+}
+
+float kvcPostGlow::StrengthAt(float frame) const
+{
+    bool hit = false;
+    float latest = 0;
+    for (float h : hits)
+        if (h <= frame && (!hit || h > latest)) {
+            latest = h;
+            hit = true;
+        }
+    if (!hit || !(rest > 0) || frame - latest >= rest)
+        return strength;
+    return strength * (frame - latest) / rest;
+}
+
+void kvcPostGlow::PrepareRender()
+{
+    drawnStrength = clock ? StrengthAt(clock->currentFrame) : strength;
 }

@@ -7,9 +7,12 @@
 #include "kvClassTable.h"
 #include "kvDesktop.h"
 #include "kvPlatform.h"
+#include "kvShowFiles.h"
 #include "kvcCamera.h"
 #include "kvcClock.h"
 #include "kvcFrameText.h"
+#include "kvcMesh.h"
+#include "kvcObject.h"
 #include "kvcScene.h"
 
 #include "../music/XmTempFile.h"
@@ -121,6 +124,18 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// Rewrites a watched file and lets the watch see it: the first poll notices the change,
+// the second (the file having settled) reloads, and a frame is drawn. What the reload said.
+std::string ChangeAndWatch(kvDemo& demo, const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    WriteFile(path, bytes);
+    ::testing::internal::CaptureStderr();
+    demo.WatchShow();
+    demo.WatchShow();
+    EXPECT_TRUE(demo.Step());
+    return ::testing::internal::GetCapturedStderr();
+}
+
 // --watch: a scene or song file that does not load leaves the show running as it was and
 // says why; one that loads replaces it, the song keeping its time.
 TEST(kvDemoWatch, AReloadThatFailsKeepsTheOldShowAndOneThatLoadsReplacesIt)
@@ -141,32 +156,98 @@ TEST(kvDemoWatch, AReloadThatFailsKeepsTheOldShowAndOneThatLoadsReplacesIt)
     ASSERT_TRUE(demo.Step());
     kvcScene* const first = demo.Scene();
     XmSong* const firstSong = XmCurrentSong;
-    const auto reload = [&](const std::string& path, const std::vector<uint8_t>& bytes) {
-        WriteFile(path, bytes);
-        ::testing::internal::CaptureStderr();
-        demo.WatchShow(); // sees the change
-        demo.WatchShow(); // and, the file having settled, reloads
-        EXPECT_TRUE(demo.Step());
-        return ::testing::internal::GetCapturedStderr();
-    };
 
-    EXPECT_NE(reload(data.container.path, {'-', 'K', 'V', '-', 1, 2}).find("the show goes on as it was"),
+    EXPECT_NE(ChangeAndWatch(demo, data.container.path, {'-', 'K', 'V', '-', 1, 2}).find("the show goes on as it was"),
               std::string::npos);
     EXPECT_EQ(demo.Scene(), first);
-    EXPECT_NE(reload(data.song.path, {'n', 'o', 't', ' ', 'x', 'm'}).find("the song goes on as it was"),
+    EXPECT_NE(ChangeAndWatch(demo, data.song.path, {'n', 'o', 't', ' ', 'x', 'm'}).find("the song goes on as it was"),
               std::string::npos);
     EXPECT_EQ(XmCurrentSong, firstSong);
 
     kvPlatformSleep(300);
     const int64_t heard = XmGetPlayingFrame();
-    EXPECT_NE(reload(data.container.path, container).find("reloaded"), std::string::npos);
+    EXPECT_NE(ChangeAndWatch(demo, data.container.path, container).find("reloaded"), std::string::npos);
     EXPECT_NE(demo.Scene(), first);
-    EXPECT_NE(reload(data.song.path, song).find("reloaded"), std::string::npos);
+    EXPECT_NE(ChangeAndWatch(demo, data.song.path, song).find("reloaded"), std::string::npos);
     EXPECT_NE(XmCurrentSong, firstSong);
     EXPECT_GE(XmGetPlayingFrame(), heard) << "the new song goes on from where the old one was";
     demo.ShutDown();
     std::remove(data.container.path.c_str());
     std::remove(data.song.path.c_str());
+}
+
+// One triangle of size `size` in the x-y plane, as the bytes of a glTF buffer file.
+std::vector<uint8_t> TriangleBuffer(float size)
+{
+    const float corners[9] = {0, 0, 0, size, 0, 0, 0, size, 0};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(corners);
+    return std::vector<uint8_t>(bytes, bytes + sizeof corners);
+}
+
+std::vector<uint8_t> TriangleDocument(const std::string& buffer, const char* node)
+{
+    const std::string text = R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+        "nodes": [{"name": ")" + std::string(node) + R"(", "mesh": 0}],
+        "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+        "buffers": [{"uri": ")" + buffer + R"(", "byteLength": 36}],
+        "bufferViews": [{"buffer": 0, "byteLength": 36}],
+        "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+                       "min": [0, 0, 0], "max": [1, 1, 0]}]})";
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+float TriangleRadius(kvcScene* scene, const char* node)
+{
+    auto* object = kvAs<kvcObject>(scene->FindNode(node), kvClassObject);
+    return object && object->GetMesh() ? object->GetMesh()->sphere.radius : -1;
+}
+
+// --watch on a glTF scene imported at the start: a change to the document or to a file it
+// names imports it again; one that does not import leaves the show as it was and says why.
+TEST(kvDemoWatch, AnImportedSceneIsImportedAgainWhenItOrItsFilesChange)
+{
+    setenv("KV_WAVEOUT", "none", 1);
+    const std::string gltf = XmTempPath("watched.gltf"), bin = XmTempPath("watched-triangle.bin");
+    const std::string binName = bin.substr(bin.find_last_of('/') + 1);
+    WriteFile(gltf, TriangleDocument(binName, "TRIANGLE"));
+    WriteFile(bin, TriangleBuffer(1));
+    kvDemoOptions options = kvDemoTimeline::Options();
+    options.watch = true;
+    options.showPath = gltf.c_str();
+    kvShowData data = kvEmbeddedShowData();
+    std::string error;
+    ASSERT_TRUE(kvReadShowFiles(options, data, error)) << error;
+    kvDemo demo(options, data);
+    ASSERT_EQ(demo.SetUp(), 0);
+    demo.StartFrames();
+    ASSERT_TRUE(demo.Step());
+    kvcScene* const first = demo.Scene();
+    const float radius = TriangleRadius(first, "TRIANGLE");
+    ASSERT_GT(radius, 0);
+
+    // The buffer file alone changes: a smaller triangle.
+    EXPECT_NE(ChangeAndWatch(demo, bin, TriangleBuffer(0.25f)).find("reloaded"), std::string::npos);
+    ASSERT_NE(demo.Scene(), first);
+    EXPECT_NEAR(TriangleRadius(demo.Scene(), "TRIANGLE"), radius / 4, radius / 100);
+
+    kvcScene* const second = demo.Scene();
+    const std::string refused = ChangeAndWatch(demo, gltf, {'{', '"', 'a'});
+    EXPECT_NE(refused.find("reload: " + gltf + ": "), std::string::npos) << refused;
+    EXPECT_NE(refused.find("the show goes on as it was"), std::string::npos) << refused;
+    EXPECT_EQ(demo.Scene(), second);
+
+    // The document names a buffer file that is not there yet: refused, and the show
+    // reloads once the file appears.
+    const std::string later = XmTempPath("watched-later.bin");
+    const std::string laterName = later.substr(later.find_last_of('/') + 1);
+    EXPECT_NE(ChangeAndWatch(demo, gltf, TriangleDocument(laterName, "MOVED")).find("is missing"), std::string::npos);
+    EXPECT_EQ(demo.Scene(), second);
+    EXPECT_NE(ChangeAndWatch(demo, later, TriangleBuffer(1)).find("reloaded"), std::string::npos);
+    EXPECT_NEAR(TriangleRadius(demo.Scene(), "MOVED"), radius, radius / 100);
+
+    demo.ShutDown();
+    for (const std::string& path : {gltf, bin, later})
+        std::remove(path.c_str());
 }
 
 TEST_F(kvDemoTimeline, SmallStepsOfThePositionNeverCut)

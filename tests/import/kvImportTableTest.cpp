@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -119,6 +121,37 @@ TEST(kvImportTableFiles, EveryFileOfTheFolderHasARow)
         }
     }
     EXPECT_EQ(files, int(sizeof kvRows / sizeof kvRows[0]));
+}
+
+// What --watch looks at: the document, then the buffer and image files it names, each
+// once; a refused document still names the file it missed; a binary or embedded one, and
+// one that cannot be read, only itself.
+TEST(kvImportTableFiles, AnImportNamesTheFilesItIsMadeOf)
+{
+    const std::string box = std::string(kvModels) + "BoxTextured-glTF/", missing = std::string(kvModels) + "MissingBin/";
+    const std::string glb = std::string(kvModels) + "BoxTextured-glTF-Binary/BoxTextured.glb";
+    const std::string embedded = std::string(kvModels) + "BoxTextured-glTF-Embedded/BoxTextured.gltf";
+    const struct {
+        std::string file;
+        std::vector<std::string> files;
+    } cases[] = {
+        {box + "BoxTextured.gltf", {box + "BoxTextured.gltf", box + "BoxTextured0.bin", box + "CesiumLogoFlat.png"}},
+        {missing + "BoxTextured.gltf",
+         {missing + "BoxTextured.gltf", missing + "BoxTextured0.bin", missing + "CesiumLogoFlat.png"}},
+        {glb, {glb}},
+        {embedded, {embedded}},
+        {box + "no-such.gltf", {box + "no-such.gltf"}},
+    };
+    RegisterClasses();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        kvImportSummary summary;
+        kvFileBytes container;
+        std::string error;
+        kvImportGltfFile(c.file, kvImportOptions(), summary, container, error);
+        EXPECT_EQ(summary.files, c.files);
+    }
+    FreeClassTable();
 }
 
 TEST_P(kvImportTable, ImportsAndDrawsOrIsRefused)

@@ -1,6 +1,6 @@
 // The stored post-process passes: their defaults, their chunks in order, a save-load-save
-// round trip, copies (the feedback's clock follows the copy context), and the feedback's
-// strength over its span.
+// round trip, copies (the passes' clocks follow the copy context), the feedback's strength
+// over its span and the glow's rest after its hits.
 #include "kvRenderTestUtil.h"
 
 #include "kvcClock.h"
@@ -41,6 +41,69 @@ TEST_F(PostProcessTest, GlowLoadsSavesAndCopiesItsSettings)
     clone->Release();
     loaded->Release();
     glow->Release();
+}
+
+// The hits it rests on and their clock are stored only when there are any, and come back
+// through a save and a copy.
+TEST_F(PostProcessTest, GlowKeepsItsHitsAndClockThroughSavesAndCopies)
+{
+    auto* glow = static_cast<kvcPostGlow*>(CreateObject(kvClassPostGlow));
+    glow->AddRef();
+    auto* clock = static_cast<kvcClock*>(CreateObject(kvClassClock));
+    clock->end = 99;
+    kvAssignRef(glow->clock, clock);
+    glow->hits.Add(12);
+    glow->hits.Add(40);
+    glow->rest = 11;
+    EXPECT_EQ(kvRecordTags(kvSave(glow)),
+              (std::vector<std::string>{"thrs", "strg", "sprd", "redu", "hits", "rest", "clok"}));
+    auto* loaded = static_cast<kvcPostGlow*>(kvRoundTrip(glow));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->clock, nullptr);
+    EXPECT_EQ(loaded->clock->end, 99.0f);
+    ASSERT_EQ(loaded->hits.count, 2);
+    EXPECT_EQ(loaded->hits[1], 40.0f);
+    EXPECT_EQ(loaded->rest, 11.0f);
+    loaded->Release();
+
+    auto* clone = static_cast<kvcClonage*>(CreateObject(kvClassClonage));
+    clone->AddRef();
+    auto* clockCopy = clone->CloneObject(clock);
+    auto* copy = static_cast<kvcPostGlow*>(clone->CloneObject(glow));
+    ASSERT_NE(copy, nullptr);
+    copy->AddRef();
+    EXPECT_EQ(copy->clock, clockCopy);
+    ASSERT_EQ(copy->hits.count, 2);
+    EXPECT_EQ(copy->hits[0], 12.0f);
+    copy->Release();
+    clone->Release();
+    glow->Release();
+}
+
+TEST_F(PostProcessTest, GlowRestsOnEachHitAndComesBackOverItsRest)
+{
+    kvcPostGlow glow;
+    glow.strength = 2;
+    glow.rest = 10;
+    glow.hits.Add(40); // in any order
+    glow.hits.Add(20);
+    const struct {
+        float frame, strength;
+    } cases[] = {{0, 2}, {19.9f, 2}, {20, 0}, {25, 1}, {30, 2}, {39, 2}, {40, 0}, {47.5f, 1.5f}, {60, 2}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(glow.StrengthAt(c.frame), c.strength, 1e-5f) << c.frame;
+    glow.rest = 0; // no rest: always full
+    EXPECT_EQ(glow.StrengthAt(20), 2.0f);
+
+    // The render copy follows the clock; without one it is the stored strength.
+    glow.rest = 10;
+    glow.PrepareRender();
+    EXPECT_EQ(glow.drawnStrength, 2.0f);
+    auto* clock = static_cast<kvcClock*>(CreateObject(kvClassClock));
+    clock->currentFrame = 25;
+    kvAssignRef(glow.clock, clock);
+    glow.PrepareRender();
+    EXPECT_NEAR(glow.drawnStrength, 1.0f, 1e-5f);
 }
 
 TEST_F(PostProcessTest, FeedbackKeepsItsClockThroughSavesAndCopies)

@@ -53,6 +53,7 @@ constexpr int kvTowerCount = 14;
 constexpr int kvCrystalRings = 5;
 constexpr int kvTentacleBones = 4;
 constexpr float kvTentacleSegment = 24;
+constexpr float kvFlashLengths[3] = {3, 6, 11}; // frames each of a crash's three flash plates lasts
 
 kvMatrix Pose(kvVec3 p, kvQuat q, kvVec3 s)
 {
@@ -593,7 +594,6 @@ void kvShowBuilder::AddFlashes(kvcCamera* camera)
 {
     // Three white plates over the lens, the longer ones dimmer: a flash that dies away on
     // every crash.
-    const float lengths[3] = {3, 6, 11};
     const float levels[3] = {0.22f, 0.14f, 0.08f};
     for (int i = 0; i < 3; ++i) {
         char name[40];
@@ -604,7 +604,7 @@ void kvShowBuilder::AddFlashes(kvcCamera* camera)
         kvcObject* card = Object(name, camera, kvMakeCard(2.5f, 2.5f), plate);
         card->local = Pose({0, 0, -2}, {0, 0, 0, 1}, {0, 0, 0});
         if (!flashControl[i]) {
-            const float length = lengths[i];
+            const float length = kvFlashLengths[i];
             // The clock holds its last frame: no flash may outlast it.
             auto end = [length](float c) { return std::fmin(c + length, kvShowEnd - 0.5f); };
             std::vector<float> ends;
@@ -820,15 +820,27 @@ void kvShowBuilder::AddSignature()
     scene->frames.Append(frame);
 }
 
-// After the cameras: what is bright (the crystals, the drop, the sparks, the texts) glows;
-// in the climax the light leaves trails that spread outward.
+// After the cameras: what is bright (the sparks, the core, the drop's lit edge, the texts)
+// glows; in the climax the light leaves trails that spread outward.
 void kvShowBuilder::AddPostProcesses()
 {
+    // The glow adds strength x (level - threshold) all over a bright area, lifting a large
+    // bright surface evenly: the threshold sits above most of the drop's lit glass and of
+    // the sky under a crash's flash, or the drop's shading would add up to a flat white and
+    // the whole picture would glow. What passes is small and near white, so it is spread
+    // wide (taps 3.5 reduced pixels apart, reaching about 56 picture pixels at 1280 x 720)
+    // and added strongly: a halo around the sparks, the core and the drop's lit edge. On a
+    // crash the flash lifts the drop near white: the glow rests there and comes back as
+    // the longest flash plate dies away, so that the drop keeps its shape through it.
     auto* glow = static_cast<kvcPostGlow*>(CreateObject(kvClassPostGlow));
-    glow->threshold = 0.62f;
-    glow->strength = 1.6f;
-    glow->spread = 1.5f;
+    glow->threshold = 0.82f;
+    glow->strength = 2.0f;
+    glow->spread = 3.5f;
     glow->reduction = 8;
+    for (float crash : song.crashes)
+        glow->hits.Add(crash);
+    glow->rest = kvFlashLengths[2];
+    kvAssignRef(glow->clock, clock);
     scene->postProcesses.Append(glow);
     auto* trails = static_cast<kvcPostFeedback*>(CreateObject(kvClassPostFeedback));
     trails->amount = 0.72f;
