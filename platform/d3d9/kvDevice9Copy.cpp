@@ -9,6 +9,7 @@
 
 #include "kvGlDialect.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -107,12 +108,18 @@ bool kvDevice9::DrawScaledCopy(const kvCopyEnd& from, const kvCopyEnd& to, bool 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    // Everything the draws keep track of was moved: program, vertex array, texture unit 0
-    // and its sampling, the GL state and the framebuffer.
+    // What the draws keep track of was moved: program, vertex array, texture unit 0 and its
+    // sampling, the framebuffer, and the GL states set above, which the cache learns so that
+    // the next draw sets back only those.
     program = nullptr;
     boundVao = copyVao;
     samplerDirty = true;
-    gl.valid = false;
     targetDirty = true;
+    const int viewport[4] = {0, 0, int(to.width), int(to.height)};
+    std::memcpy(gl.viewport, viewport, sizeof viewport);
+    gl.scissor = gl.depthTest = gl.blend = gl.cull = false;
+    gl.colorMask = 0xF;
+    gl.fill = GL_FILL;
+    glStateDirty = true;
     return true;
 }

@@ -174,8 +174,9 @@ uint32_t kvDevice9::ResolvedBackBuffer()
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer);
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // A blit changes no GL state but the scissor test it needs off.
     gl.scissor = false;
-    gl.valid = false;
+    glStateDirty = true;
     targetDirty = true;
     return resolveFramebuffer;
 }
@@ -255,7 +256,7 @@ HRESULT kvDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect
     glBlitFramebuffer(src.left, src.top, src.right, src.bottom, dst.left, dst.top, dst.right, dst.bottom,
                       GL_COLOR_BUFFER_BIT, filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     gl.scissor = false;
-    gl.valid = false;
+    glStateDirty = true;
     targetDirty = true;
     return D3D_OK;
 }
