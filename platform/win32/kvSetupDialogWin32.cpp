@@ -1,9 +1,21 @@
 // The setup dialog on Windows: kvcDisplay on the dialog template linked into the program.
 #include "kvSetupDialog.h"
 
+#include "kvInterrupt.h"
 #include "kvcDisplay.h"
 
 namespace {
+
+// Ctrl-C and the console's close event (caught by kvInterrupt) cancel the dialog while it
+// runs: a timer of the dialog's thread looks for them this often.
+constexpr UINT kvQuitCheckMs = 100;
+kvcDisplay* kvDialogOnShow = nullptr; // the running dialog (timer callbacks carry no data)
+
+void CALLBACK kvCheckQuitRequest(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (kvDialogOnShow && kvInterrupted())
+        kvDialogOnShow->EndDialog(IDCANCEL);
+}
 
 std::wstring kvWiden(const std::string& text)
 {
@@ -20,7 +32,11 @@ kvSetupResult kvRunSetupDialog(const std::vector<std::string>& items, kvSetupCho
     kvcDisplay dialog;
     for (const std::string& item : items)
         dialog.itemTexts.push_back(kvWiden(item));
+    kvDialogOnShow = &dialog;
+    const UINT_PTR quitCheck = SetTimer(nullptr, 0, kvQuitCheckMs, kvCheckQuitRequest);
     const INT_PTR result = dialog.DoModal();
+    KillTimer(nullptr, quitCheck);
+    kvDialogOnShow = nullptr;
     if (result == -1)
         return kvSetupResult::NoDisplay;
     if (result != IDOK)
