@@ -430,8 +430,8 @@ HRESULT kvDevice9::GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix)
 HRESULT kvDevice9::SetViewport(const D3DVIEWPORT9* viewport)
 {
     if (!viewport || viewport->Width == 0 || viewport->Height == 0 ||
-        uint64_t(viewport->X) + viewport->Width > targetWidth ||
-        uint64_t(viewport->Y) + viewport->Height > targetHeight)
+        uint64_t(viewport->X) + viewport->Width > TargetWidth() ||
+        uint64_t(viewport->Y) + viewport->Height > TargetHeight())
         return D3DERR_INVALIDCALL;
     if (recording)
         recording->Record(kvSbKind::Viewport, 0, 0, 0, viewport, sizeof *viewport);

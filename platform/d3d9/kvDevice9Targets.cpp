@@ -123,8 +123,6 @@ bool kvDevice9::CreateBackBuffer(int w, int h)
             return false;
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     }
-    targetWidth = UINT(w);
-    targetHeight = UINT(h);
     return true;
 }
 
@@ -154,13 +152,21 @@ uint32_t kvDevice9::TargetFramebuffer(kvSurface9* surface)
     return texture->framebuffer;
 }
 
+UINT kvDevice9::TargetWidth() const
+{
+    return target ? target->width : params.BackBufferWidth;
+}
+
+UINT kvDevice9::TargetHeight() const
+{
+    return target ? target->height : params.BackBufferHeight;
+}
+
 void kvDevice9::ResetTarget()
 {
     if (target)
         target->texture->ReleaseBind();
     target = nullptr;
-    targetWidth = params.BackBufferWidth;
-    targetHeight = params.BackBufferHeight;
     targetDirty = true;
 }
 
@@ -214,9 +220,7 @@ HRESULT kvDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
         targetDirty = true;
     }
     // As in Direct3D, the viewport becomes the whole new target.
-    targetWidth = target ? target->width : params.BackBufferWidth;
-    targetHeight = target ? target->height : params.BackBufferHeight;
-    PutViewport({0, 0, targetWidth, targetHeight, 0.0f, 1.0f});
+    PutViewport({0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f});
     ++versions[kvFfScreen];
     return D3D_OK;
 }
