@@ -192,17 +192,15 @@ std::string kvCaptureWriter::FinishVideo()
 std::string kvCaptureWriter::WriteManifest() const
 {
     const std::string path = (std::filesystem::path(output) / kvManifestName).string();
-    std::FILE* file = std::fopen(kvPartName(path).c_str(), "w");
-    if (!file)
-        return "cannot create " + path + ": " + std::strerror(errno);
-    std::fprintf(file, "frames %d\nfps %d\nsize %dx%d\nseconds %.3f\nfirst frame000000.png\nsound %s\n",
-                 int(frames), fps, width, height, double(frames) / fps, kvSoundName);
-    const bool written = !std::ferror(file);
-    if (std::fclose(file) != 0 || !written) {
-        kvDropPart(path);
-        return "cannot write " + path;
-    }
-    return kvCommitPart(path);
+    // Every field is a 32-bit count or a ratio of two: the text fits with room to spare.
+    char text[256];
+    const int length = std::snprintf(text, sizeof text,
+                                     "frames %d\nfps %d\nsize %dx%d\nseconds %.3f\nfirst frame000000.png\nsound %s\n",
+                                     int(frames), fps, width, height, double(frames) / fps, kvSoundName);
+    errno = 0;
+    if (!kvWriteWholeFile(path, text, size_t(length)))
+        return "cannot write " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
+    return {};
 }
 
 void kvCaptureWriter::DropTemporaryFiles() const

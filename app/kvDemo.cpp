@@ -127,8 +127,7 @@ int kvDemo::SetUp()
     scene->ambient = {1, 1, 1, 1};
     if (!capture)
         info.Attach(scene);
-    if ((!show.overlay.bytes.empty() && kvAddOverlay(scene, show.overlay) != 0) ||
-        CreateDeviceObjectsLocked(scene, nullptr) != 0) {
+    if (kvAddOverlay(scene, show.overlay) != 0 || CreateDeviceObjectsLocked(scene, nullptr) != 0) {
         ShowError("Scene error");
         return -1;
     }
@@ -318,8 +317,7 @@ bool kvDemo::ReplaceScene(const kvShowData& next)
     kvCurrentGfx->WaitIdle();
     const kvShowInfo previousInfo = info;
     info.Attach(fresh);
-    if ((!next.overlay.bytes.empty() && kvAddOverlay(fresh, next.overlay) != 0) ||
-        CreateDeviceObjectsLocked(fresh, nullptr) != 0) {
+    if (kvAddOverlay(fresh, next.overlay) != 0 || CreateDeviceObjectsLocked(fresh, nullptr) != 0) {
         ReleaseDeviceObjectsLocked(fresh, 1);
         kvReleaseRef(fresh);
         info = previousInfo;

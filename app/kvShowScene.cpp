@@ -33,6 +33,9 @@ kvcScene* kvLoadShowScene(const kvShowBlock& container)
 
 int kvAddOverlay(kvcScene* scene, const kvShowBlock& image)
 {
+    // A show of its own may have no overlay.
+    if (image.bytes.empty())
+        return 0;
     auto* bitmap = Create<kvcBitmap>(kvClassBitmap);
     auto* texture = Create<kvcTexture>(kvClassTexture);
     auto* picture = Create<kvcFramePicture>(kvClassFramePicture);

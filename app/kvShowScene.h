@@ -12,5 +12,6 @@ kvcScene* kvLoadShowScene(const kvShowBlock& container);
 
 // Adds a picture of image over the whole viewport to the scene's frames, in front, filtered
 // and blended over the scene. The image is decoded when the picture's texture is created
-// on the device. 0, or -1 when an object could not be made.
+// on the device. Nothing for an empty image (a show without an overlay). 0, or -1 when an
+// object could not be made.
 int kvAddOverlay(kvcScene* scene, const kvShowBlock& image);

@@ -65,9 +65,7 @@ int kvcPostFeedback::CopyFrom(kvcReference* source, kvcClonage* clone)
     till = feedback->till;
     ramp = feedback->ramp;
     reduction = feedback->reduction;
-    kvcClock* mapped = feedback->clock && clone ? kvAs<kvcClock>(clone->MapObject(feedback->clock), kvClassClock)
-                                                : feedback->clock;
-    kvAssignRef(clock, mapped);
+    kvAssignRef(clock, kvAs<kvcClock>(clone->MapObject(feedback->clock), kvClassClock));
     return 0;
 }
 

@@ -64,9 +64,7 @@ int kvcPostGlow::CopyFrom(kvcReference* source, kvcClonage* clone)
     spread = glow->spread;
     reduction = glow->reduction;
     rest = glow->rest;
-    kvcClock* mapped =
-        glow->clock && clone ? kvAs<kvcClock>(clone->MapObject(glow->clock), kvClassClock) : glow->clock;
-    kvAssignRef(clock, mapped);
+    kvAssignRef(clock, kvAs<kvcClock>(clone->MapObject(glow->clock), kvClassClock));
     return kvCopyArray(hits, glow->hits);
 }
 

@@ -220,6 +220,17 @@ bool kvD3D9LoseDevice(IDirect3DDevice9* device, int lostChecks)
     return true;
 }
 
+// Gives a resource just made (null when memory ran out) to the caller, counted among the
+// device's default-pool objects when it is one.
+template <typename Made, typename Interface>
+static HRESULT kvHandOut(Made* made, D3DPOOL pool, Interface** out)
+{
+    if (made)
+        made->CountInPool(pool);
+    *out = made;
+    return made ? D3D_OK : E_OUTOFMEMORY;
+}
+
 HRESULT kvDevice9::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                  IDirect3DTexture9** texture, HANDLE*)
 {
@@ -229,11 +240,7 @@ HRESULT kvDevice9::CreateTexture(UINT width, UINT height, UINT levels, DWORD usa
         ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || levels > 1 || info->bytesPerPixel != 4 ||
                                               info->blockBytes)))
         return D3DERR_INVALIDCALL;
-    auto* made = new (std::nothrow) kvTexture9(this, width, height, levels, usage, info, pool);
-    if (made)
-        made->CountInPool(pool);
-    *texture = made;
-    return made ? D3D_OK : E_OUTOFMEMORY;
+    return kvHandOut(new (std::nothrow) kvTexture9(this, width, height, levels, usage, info, pool), pool, texture);
 }
 
 HRESULT kvDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -242,11 +249,7 @@ HRESULT kvDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPO
     kvFvfLayout layout;
     if (!buffer || length == 0 || length > (256u << 20) || (fvf && !kvDecodeFvf(fvf, &layout)))
         return D3DERR_INVALIDCALL;
-    auto* made = new (std::nothrow) kvVertexBuffer9(this, length, usage, fvf);
-    if (made)
-        made->CountInPool(pool);
-    *buffer = made;
-    return made ? D3D_OK : E_OUTOFMEMORY;
+    return kvHandOut(new (std::nothrow) kvVertexBuffer9(this, length, usage, fvf), pool, buffer);
 }
 
 HRESULT kvDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -254,11 +257,7 @@ HRESULT kvDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format,
 {
     if (!buffer || length == 0 || length > (256u << 20) || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
-    auto* made = new (std::nothrow) kvIndexBuffer9(this, length, usage, format);
-    if (made)
-        made->CountInPool(pool);
-    *buffer = made;
-    return made ? D3D_OK : E_OUTOFMEMORY;
+    return kvHandOut(new (std::nothrow) kvIndexBuffer9(this, length, usage, format), pool, buffer);
 }
 
 HRESULT kvDevice9::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
@@ -431,8 +430,8 @@ HRESULT kvDevice9::GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix)
 HRESULT kvDevice9::SetViewport(const D3DVIEWPORT9* viewport)
 {
     if (!viewport || viewport->Width == 0 || viewport->Height == 0 ||
-        uint64_t(viewport->X) + viewport->Width > targetWidth ||
-        uint64_t(viewport->Y) + viewport->Height > targetHeight)
+        uint64_t(viewport->X) + viewport->Width > TargetWidth() ||
+        uint64_t(viewport->Y) + viewport->Height > TargetHeight())
         return D3DERR_INVALIDCALL;
     if (recording)
         recording->Record(kvSbKind::Viewport, 0, 0, 0, viewport, sizeof *viewport);

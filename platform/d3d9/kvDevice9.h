@@ -251,7 +251,9 @@ private:
     // resolved copy's when it is multisampled (colorBuffer is then its renderbuffer).
     uint32_t shownTexture = 0;
     kvSurface9* target = nullptr; // the current render target: the back buffer or a target texture's level (bound)
-    UINT targetWidth = 0, targetHeight = 0;
+    // The current target's size, which viewports and screen-space vertices are measured in.
+    UINT TargetWidth() const;
+    UINT TargetHeight() const;
     bool targetDirty = true; // the bound GL framebuffer may not be the target's
     uint32_t upVao = 0, upBuffer = 0, upBufferSize = 0;
     uint32_t paletteBuffers[2] = {0, 0};

@@ -22,44 +22,14 @@ const char kvCopyFragment[] = "uniform sampler2D uSource;\n"
                               "out vec4 oColor;\n"
                               "void main()\n{\n    oColor = texture(uSource, vCoord);\n}\n";
 
-GLuint CompileCopyShader(GLenum type, const char* body)
-{
-    const std::string text = std::string(kvGlslPreamble()) + body;
-    const char* source = text.c_str();
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 } // namespace
 
 bool kvDevice9::BuildCopyProgram()
 {
     if (copyProgram)
         return true;
-    const GLuint vs = CompileCopyShader(GL_VERTEX_SHADER, kvCopyVertex);
-    const GLuint fs = CompileCopyShader(GL_FRAGMENT_SHADER, kvCopyFragment);
-    if (vs && fs) {
-        copyProgram = glCreateProgram();
-        glAttachShader(copyProgram, vs);
-        glAttachShader(copyProgram, fs);
-        glLinkProgram(copyProgram);
-        GLint ok = 0;
-        glGetProgramiv(copyProgram, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            glDeleteProgram(copyProgram);
-            copyProgram = 0;
-        }
-    }
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    const std::string preamble = kvGlslPreamble();
+    copyProgram = kvGlBuildProgram(preamble + kvCopyVertex, preamble + kvCopyFragment);
     if (!copyProgram)
         return false;
     kvStats.programsBuilt++;

@@ -53,8 +53,8 @@ void kvDevice9::ApplyGlState(bool pretransformed)
     want.valid = true;
     if (pretransformed) {
         // Screen-space vertices ignore the viewport's mapping but stay inside its rectangle.
-        want.viewport[2] = int(targetWidth);
-        want.viewport[3] = int(targetHeight);
+        want.viewport[2] = int(TargetWidth());
+        want.viewport[3] = int(TargetHeight());
         want.depthRange[1] = 1.0f;
         want.scissor = true;
         want.scissorBox[0] = int(v.X);

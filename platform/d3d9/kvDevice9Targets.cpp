@@ -49,6 +49,13 @@ GLuint ColorTexture(GLenum format, GLsizei width, GLsizei height)
     return texture;
 }
 
+// What SetRenderTarget and StretchRect take: the back buffer or a render-target texture's level.
+bool IsRenderTarget(const kvSurface9* s)
+{
+    return s && (s->kind == kvSurface9::Kind::BackBuffer ||
+                 (s->kind == kvSurface9::Kind::Level && (s->texture->usage & D3DUSAGE_RENDERTARGET)));
+}
+
 bool ValidRect(const RECT& r, UINT width, UINT height)
 {
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= LONG(width) &&
@@ -116,8 +123,6 @@ bool kvDevice9::CreateBackBuffer(int w, int h)
             return false;
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     }
-    targetWidth = UINT(w);
-    targetHeight = UINT(h);
     return true;
 }
 
@@ -147,13 +152,21 @@ uint32_t kvDevice9::TargetFramebuffer(kvSurface9* surface)
     return texture->framebuffer;
 }
 
+UINT kvDevice9::TargetWidth() const
+{
+    return target ? target->width : params.BackBufferWidth;
+}
+
+UINT kvDevice9::TargetHeight() const
+{
+    return target ? target->height : params.BackBufferHeight;
+}
+
 void kvDevice9::ResetTarget()
 {
     if (target)
         target->texture->ReleaseBind();
     target = nullptr;
-    targetWidth = params.BackBufferWidth;
-    targetHeight = params.BackBufferHeight;
     targetDirty = true;
 }
 
@@ -194,10 +207,7 @@ HRESULT kvDevice9::GetRenderTarget(DWORD index, IDirect3DSurface9** surface)
 HRESULT kvDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
 {
     auto* next = static_cast<kvSurface9*>(surface);
-    if (index != 0 || !next)
-        return D3DERR_INVALIDCALL;
-    const bool isTexture = next->kind == kvSurface9::Kind::Level && (next->texture->usage & D3DUSAGE_RENDERTARGET);
-    if (next->kind != kvSurface9::Kind::BackBuffer && !isTexture)
+    if (index != 0 || !IsRenderTarget(next))
         return D3DERR_INVALIDCALL;
     if (next == backBuffer)
         next = nullptr;
@@ -210,9 +220,7 @@ HRESULT kvDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
         targetDirty = true;
     }
     // As in Direct3D, the viewport becomes the whole new target.
-    targetWidth = target ? target->width : params.BackBufferWidth;
-    targetHeight = target ? target->height : params.BackBufferHeight;
-    PutViewport({0, 0, targetWidth, targetHeight, 0.0f, 1.0f});
+    PutViewport({0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f});
     ++versions[kvFfScreen];
     return D3D_OK;
 }
@@ -222,11 +230,7 @@ HRESULT kvDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect
 {
     auto* from = static_cast<kvSurface9*>(source);
     auto* to = static_cast<kvSurface9*>(dest);
-    auto isTarget = [](kvSurface9* s) {
-        return s && (s->kind == kvSurface9::Kind::BackBuffer ||
-                     (s->kind == kvSurface9::Kind::Level && (s->texture->usage & D3DUSAGE_RENDERTARGET)));
-    };
-    if (!isTarget(from) || !isTarget(to) || from == to || filter > D3DTEXF_LINEAR)
+    if (!IsRenderTarget(from) || !IsRenderTarget(to) || from == to || filter > D3DTEXF_LINEAR)
         return D3DERR_INVALIDCALL;
     const RECT src = sourceRect ? *sourceRect : RECT{0, 0, LONG(from->width), LONG(from->height)};
     const RECT dst = destRect ? *destRect : RECT{0, 0, LONG(to->width), LONG(to->height)};

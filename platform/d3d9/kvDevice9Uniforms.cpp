@@ -86,8 +86,8 @@ void kvDevice9::SendUniforms(kvFfProgram& p, bool pretransformed)
     }
     if (p.seen[kvFfScreen] != versions[kvFfScreen]) {
         const float screen[4] = {
-            pretransformed ? 2.0f / float(targetWidth) : 1.0f / float(state.viewport.Width),
-            pretransformed ? 2.0f / float(targetHeight) : 1.0f / float(state.viewport.Height), 0, 0};
+            pretransformed ? 2.0f / float(TargetWidth()) : 1.0f / float(state.viewport.Width),
+            pretransformed ? 2.0f / float(TargetHeight()) : 1.0f / float(state.viewport.Height), 0, 0};
         SendChanged(c, h.screen, screen, p.seen[kvFfScreen] != 0, [&] { glUniform4fv(p.screen, 1, screen); });
         p.seen[kvFfScreen] = versions[kvFfScreen];
     }

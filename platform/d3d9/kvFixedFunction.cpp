@@ -264,6 +264,28 @@ static GLuint kvCompile(GLenum type, const std::string& source)
     return shader;
 }
 
+uint32_t kvGlBuildProgram(const std::string& vertexSource, const std::string& fragmentSource)
+{
+    const GLuint vs = kvCompile(GL_VERTEX_SHADER, vertexSource);
+    const GLuint fs = kvCompile(GL_FRAGMENT_SHADER, fragmentSource);
+    GLuint program = 0;
+    if (vs && fs) {
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glLinkProgram(program);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    return program;
+}
+
 static void kvLocate(kvFfProgram& p)
 {
     GLuint g = p.program;
@@ -310,27 +332,10 @@ kvFfProgram* kvFfCache::Find(const kvFfPackedKey& packed)
     // KV_D3D9_LOG_PROGRAMS=1 names each program as it is built.
     if (std::getenv("KV_D3D9_LOG_PROGRAMS"))
         std::fprintf(stderr, "kvD3D9: program %s\n", key.Describe().c_str());
-    GLuint vs = kvCompile(GL_VERTEX_SHADER, kvFfVertexSource(key));
-    GLuint fs = kvCompile(GL_FRAGMENT_SHADER, kvFfFragmentSource(key));
+    p.program = kvGlBuildProgram(kvFfVertexSource(key), kvFfFragmentSource(key));
     kvStats.programsBuilt++;
-    if (!vs || !fs) {
-        glDeleteShader(vs);
-        glDeleteShader(fs);
+    if (!p.program)
         return nullptr;
-    }
-    p.program = glCreateProgram();
-    glAttachShader(p.program, vs);
-    glAttachShader(p.program, fs);
-    glLinkProgram(p.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(p.program);
-        p.program = 0;
-        return nullptr;
-    }
     kvLocate(p);
     return &p;
 }

@@ -50,3 +50,8 @@ private:
 
 std::string kvFfVertexSource(const kvFfKey& key);
 std::string kvFfFragmentSource(const kvFfKey& key);
+
+// Compiles the two GLSL sources (each with its preamble already) and links them: the
+// program, or 0 when a shader does not compile (its log goes to stderr) or the link fails.
+// Render side only (needs the current context).
+uint32_t kvGlBuildProgram(const std::string& vertexSource, const std::string& fragmentSource);
