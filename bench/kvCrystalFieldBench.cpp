@@ -4,6 +4,7 @@
 // time is the drawing thread's: the engine's walk, the layer's state and uniforms and
 // Mesa's front end, not llvmpipe's rasteriser threads.
 //   kv_crystal_field_bench [--objects N] [--frames N]
+#include "kvBenchCommandLine.h"
 #include "kvClassTable.h"
 #include "kvD3D9.h"
 #include "kvD3D9Platform.h"
@@ -25,13 +26,6 @@
 #include <ctime>
 
 namespace {
-
-double ThreadMilliseconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
-}
 
 kvcScene* BuildField(int objects)
 {
@@ -73,14 +67,7 @@ int main(int argc, char** argv)
 {
     int objects = 14000, frames = 30;
     for (int i = 1; i < argc; ++i) {
-        const int value = i + 1 < argc ? std::atoi(argv[i + 1]) : 0;
-        if (std::strcmp(argv[i], "--objects") == 0 && value > 0) {
-            objects = value;
-            ++i;
-        } else if (std::strcmp(argv[i], "--frames") == 0 && value > 0) {
-            frames = value;
-            ++i;
-        } else {
+        if (!kvCountOption(argc, argv, i, "--objects", objects) && !kvCountOption(argc, argv, i, "--frames", frames)) {
             std::fprintf(stderr, "usage: kv_crystal_field_bench [--objects N] [--frames N]\n");
             return 2;
         }
@@ -99,12 +86,12 @@ int main(int argc, char** argv)
     gfx->RenderScene(scene, nullptr); // the warm-up pass and the uploads
     kvD3D9Stats before;
     kvGetD3D9Stats(&before);
-    const double start = ThreadMilliseconds();
+    const double start = kvCpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     for (int frame = 0; frame < frames; ++frame) {
         scene->UpdateTransforms();
         gfx->RenderScene(scene, nullptr);
     }
-    const double spent = ThreadMilliseconds() - start;
+    const double spent = kvCpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - start;
     kvD3D9Stats after;
     kvGetD3D9Stats(&after);
     const double draws = double(after.drawCalls - before.drawCalls);

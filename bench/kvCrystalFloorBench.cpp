@@ -14,6 +14,7 @@
 // time per crystal; rasterising runs on llvmpipe's own threads and is not counted.
 //   kv_crystal_floor_bench [--objects N] [--frames N] [--way indexed|own|instanced]
 // --way runs one way only (for a profiler).
+#include "kvBenchCommandLine.h"
 #include "kvClassTable.h"
 #include "kvGlContext.h"
 #include "kvShowMesh.h"
@@ -100,13 +101,6 @@ struct kvCrystal {
     int mesh, look;
     float worldView[16]; // column-major, as GL takes it
 };
-
-double ThreadMilliseconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
-}
 
 kvCrystalMesh MakeMesh(int sides, float r, float h, float t)
 {
@@ -327,13 +321,13 @@ double MicrosecondsPerCrystal(kvFloorScene& scene, int frames, Draw draw)
     draw();
     scene.EndFrame();
     glFinish();
-    const double start = ThreadMilliseconds();
+    const double start = kvCpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     for (int frame = 0; frame < frames; ++frame) {
         scene.BeginFrame();
         draw();
         scene.EndFrame();
     }
-    const double spent = ThreadMilliseconds() - start;
+    const double spent = kvCpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - start;
     glFinish();
     return 1000 * spent / (double(frames) * double(scene.field.size()));
 }
@@ -345,19 +339,14 @@ int main(int argc, char** argv)
     int objects = 14000, frames = 30;
     const char* only = nullptr;
     for (int i = 1; i < argc; ++i) {
-        const int value = i + 1 < argc ? std::atoi(argv[i + 1]) : 0;
-        if (std::strcmp(argv[i], "--objects") == 0 && value > 0) {
-            objects = value;
-            ++i;
-        } else if (std::strcmp(argv[i], "--frames") == 0 && value > 0) {
-            frames = value;
-            ++i;
-        } else if (std::strcmp(argv[i], "--way") == 0 && i + 1 < argc && IsWay(argv[i + 1])) {
+        if (kvCountOption(argc, argv, i, "--objects", objects) || kvCountOption(argc, argv, i, "--frames", frames))
+            continue;
+        if (std::strcmp(argv[i], "--way") == 0 && i + 1 < argc && IsWay(argv[i + 1])) {
             only = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: kv_crystal_floor_bench [--objects N] [--frames N] [--way indexed|own|instanced]\n");
-            return 2;
+            continue;
         }
+        std::fprintf(stderr, "usage: kv_crystal_floor_bench [--objects N] [--frames N] [--way indexed|own|instanced]\n");
+        return 2;
     }
     kvGlContext* context = kvGlCreateContext(nullptr);
     if (!context || RegisterClasses() != 0) {

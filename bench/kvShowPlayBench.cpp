@@ -10,6 +10,7 @@
 // out the show's post-process passes (glow, trails). Start: setting the show up (device, scene, song) and
 // its first frame (hand-over until presented: texture uploads, program builds); wall: the
 // whole pass after it; shutdown: the device and the song released; system time and peak memory: the process's, from getrusage.
+#include "kvBenchCommandLine.h"
 #include "kvD3D9.h"
 #include "kvD3D9Platform.h"
 #include "kvDemo.h"
@@ -33,13 +34,6 @@ using Clock = std::chrono::steady_clock;
 double Milliseconds(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double CpuMilliseconds(clockid_t clock)
-{
-    timespec t;
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
 }
 
 // The value below which the given fraction of the values lie.
@@ -97,8 +91,8 @@ int main(int argc, char** argv)
     const Clock::time_point passStart = Clock::now();
     kvD3D9Stats firstStats;
     kvGetD3D9Stats(&firstStats);
-    const double processStart = CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double mainStart = CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+    const double processStart = kvCpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double mainStart = kvCpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     Clock::time_point previous = Clock::now();
     for (int i = 0; i < frames; ++i) {
         const Clock::time_point start = Clock::now();
@@ -115,8 +109,8 @@ int main(int argc, char** argv)
     }
     kvCurrentGfx->WaitIdle();
     const Clock::time_point passEnd = Clock::now();
-    const double drawing = (CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) -
-                           (CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - mainStart);
+    const double drawing = (kvCpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) -
+                           (kvCpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - mainStart);
     kvD3D9Stats stats;
     kvGetD3D9Stats(&stats);
     const Clock::time_point shutDownStart = Clock::now();

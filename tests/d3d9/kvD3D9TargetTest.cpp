@@ -186,23 +186,7 @@ protected:
         readback = nullptr;
         EXPECT_EQ(device->Release(), 0u);
         device = nullptr;
-        D3DPRESENT_PARAMETERS pp = {};
-        pp.BackBufferWidth = kvTestSize;
-        pp.BackBufferHeight = kvTestSize;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.MultiSampleType = type;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = window;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED,
-                                    &pp, &device),
-                  D3D_OK);
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(kvTestSize, kvTestSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                                      &readback, nullptr),
-                  D3D_OK);
+        CreateDevice(type);
         return device != nullptr;
     }
 

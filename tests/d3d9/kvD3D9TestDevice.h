@@ -171,10 +171,17 @@ protected:
         ASSERT_NE(window, nullptr);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
+        CreateDevice(D3DMULTISAMPLE_NONE);
+    }
+
+    // The device and its system-memory readback surface, the back buffer sampled as asked.
+    void CreateDevice(D3DMULTISAMPLE_TYPE multisample)
+    {
         D3DPRESENT_PARAMETERS pp = {};
         pp.BackBufferWidth = kvTestSize;
         pp.BackBufferHeight = kvTestSize;
         pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.MultiSampleType = multisample;
         pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
         pp.hDeviceWindow = window;
         pp.Windowed = TRUE;

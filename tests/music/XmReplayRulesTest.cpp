@@ -69,15 +69,22 @@ int XmProbeValue(XmProbed probed, const XmSong* song)
     return 0;
 }
 
+// Sets the loaded song's rules and starts rendering it; false if it did not load or start.
+bool XmStartUnder(XmTestSong& song, uint32_t rules)
+{
+    if (!song.song)
+        return false;
+    XmSetReplayRules(song.song, rules);
+    return song.StartRender();
+}
+
 // Plays the probe tick by tick (without mixing) under `rules` and records what it probes.
 std::vector<int> XmPlayProbe(const XmProbe& probe, uint32_t rules, size_t count)
 {
     XmTestSong song(XmProbeModule(probe));
-    EXPECT_NE(song.song, nullptr);
+    EXPECT_TRUE(XmStartUnder(song, rules));
     if (!song.song)
         return {};
-    XmSetReplayRules(song.song, rules);
-    EXPECT_TRUE(song.StartRender());
     for (int t = 0; t < probe.skip; ++t)
         XmTick(song.song);
     std::vector<int> values;
@@ -254,11 +261,9 @@ TEST(XmReplayRules, ProbesPlayAsEachSetOfRulesStates)
 std::vector<int16_t> XmRenderProbe(const XmProbe& probe, uint32_t rules)
 {
     XmTestSong song(XmProbeModule(probe));
-    EXPECT_NE(song.song, nullptr);
+    EXPECT_TRUE(XmStartUnder(song, rules));
     if (!song.song)
         return {};
-    XmSetReplayRules(song.song, rules);
-    EXPECT_TRUE(song.StartRender());
     std::vector<int16_t> pcm = song.Render(40);
     XmStop();
     return pcm;
@@ -291,9 +296,7 @@ TEST(XmReplayRules, TheGlobalVolumeReachesEveryChannelOnItsTick)
     module.instruments.push_back(XmTestFlatInstrument(1000));
     for (uint32_t rules : {XmDesignRules, XmTrackerRules}) {
         XmTestSong song(module);
-        ASSERT_NE(song.song, nullptr);
-        XmSetReplayRules(song.song, rules);
-        ASSERT_TRUE(song.StartRender());
+        ASSERT_TRUE(XmStartUnder(song, rules));
         std::vector<int> heard;
         for (int t = 0; t < 3; ++t) {
             XmTick(song.song);
@@ -323,9 +326,7 @@ TEST(XmReplayRules, ALoudModuleClipsUnderTheDesignRulesOnly)
     for (uint32_t rules : {XmDesignRules, XmTrackerRules}) {
         SCOPED_TRACE(rules == XmDesignRules ? "design rules" : "trackers' rules");
         XmTestSong song(module);
-        ASSERT_NE(song.song, nullptr);
-        XmSetReplayRules(song.song, rules);
-        ASSERT_TRUE(song.StartRender());
+        ASSERT_TRUE(XmStartUnder(song, rules));
         std::vector<int16_t> pcm = song.Render(50);
         int peak = 0;
         for (int16_t v : pcm)
