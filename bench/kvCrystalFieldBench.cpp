@@ -73,7 +73,7 @@ int main(int argc, char** argv)
         }
     }
     kvSetOffscreenOutput(1, nullptr, nullptr);
-    const kvDisplaySettings settings = {0, 320, 180, 0x84, nullptr, nullptr, 0};
+    const kvDisplaySettings settings = {0, 320, 180, kvDeviceBehaviour, nullptr, nullptr, 0};
     if (RegisterClasses() != 0 || RegisterDirect3DClasses(settings) != 0) {
         std::fprintf(stderr, "kv_crystal_field_bench: no graphics device\n");
         return 1;
